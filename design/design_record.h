@@ -1,0 +1,58 @@
+#pragma once
+// The design record: everything the main window knows about the loudspeaker being designed.
+// It holds no GUI type, so that the window can derive from it and every rule can be tested
+// without a display. Member names, types and order are fixed; lengths and volumes are in the
+// active unit system (see the two conversions below).
+
+#include <array>
+#include <string>
+
+namespace orvanto {
+
+// Frequency grid of the four curves: element k stands for k + 10 Hz, so 10 Hz to 999 Hz.
+inline constexpr int kCurvePoints = 990;
+inline constexpr int kFirstCurveHz = 10;
+using Curve = std::array<double, kCurvePoints>;
+
+struct DesignRecord {
+  Curve m_freqRatioSq{};      // (f / Fc)^2
+  Curve m_responseDb{};       // normalised output response, dB
+  Curve m_displacementSpl{};  // displacement-limited maximum SPL, dB
+  Curve m_thermalSpl{};       // thermal-limited maximum SPL, dB
+  unsigned char m_bEnglish = 0;
+  unsigned char m_bMetric = 0;
+  int m_bCalculated = 0;  // a calculation has succeeded since start-up; never goes back to 0
+  int m_bShowOutput = 0;
+  int m_bShowPower = 0;
+  double m_dDiameter = 0;  // cm | in
+  double m_dFs = 0;        // Hz
+  double m_dPeak = 0;      // dB
+  double m_dPmax = 0;      // watts
+  double m_dQes = 0;
+  double m_dQtc = 0;
+  double m_dQts = 0;
+  double m_dVas = 0;   // liters | cubic feet
+  double m_dXmax = 0;  // mm | in
+  float m_fVb = 0;     // liters | cubic inches
+  float m_fFb = 0;     // Hz; Fc in sealed-box terms
+  float m_fF3 = 0;     // Hz
+  std::string m_strVasUnit;
+  std::string m_strXmaxUnit;
+  std::string m_strDiameterUnit;
+  std::string m_strVbUnit;
+
+  // The values the window starts with: the defaults, metric labels and flags, output display.
+  // Leaves m_bCalculated and the curves alone.
+  void SetDefaults();
+
+  // Multiply the four unit-bearing members by their factors; labels and flags are untouched.
+  void ConvertToMetric();
+  void ConvertToEnglish();
+
+  // The record side of the Units commands: labels always set, values converted only on an
+  // actual change of system, then the two flags.
+  void SelectEnglishUnits();
+  void SelectMetricUnits();
+};
+
+}  // namespace orvanto

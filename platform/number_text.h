@@ -1,0 +1,24 @@
+#pragma once
+// How a field's text becomes a number and back. Plain functions, no widget: the data exchange
+// uses them, and so do tests that compare what the user would see.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanto {
+
+// "%.*g" at 15 significant digits for a double and 6 for a float, independent of the locale.
+// Infinities and NaN come out as "inf", "-inf", "nan" and "-nan".
+std::string FormatDouble(double value);
+std::string FormatFloat(float value);
+
+// Reads at most the first 31 characters: leading blanks and tabs, a decimal number, then only
+// blanks and tabs. Fails on an empty text, and on any text that converts to zero unless its
+// first non-blank character is the digit 0. The spellings that formatting produces for
+// infinities and NaN read back as such. Locale-independent.
+std::optional<double> ParseDouble(std::string_view text);
+// The same, narrowed to float.
+std::optional<float> ParseFloat(std::string_view text);
+
+}  // namespace orvanto
