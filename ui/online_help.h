@@ -16,14 +16,20 @@ std::string_view OnlineHelpHost();
 // The message box text: the offer, a line feed, one blank and the site's address.
 std::string OnlineHelpMessage();
 
-// How the browser is started: a program and its arguments, run detached.
+// The browser of the program's Windows installations, given the host alone.
+inline constexpr std::string_view kFixedBrowserPath = "c:\\Progra~1\\Intern~1\\iexplore.exe";
+
+// How the browser is started, without waiting for it. With a program: that program and its
+// arguments, detached. Without one: the desktop's default browser on the one argument, a URL.
 struct BrowserLaunch {
   std::string program;
   std::vector<std::string> arguments;
 };
-// The fixed browser path with the host as its one argument where that program exists;
-// elsewhere the desktop's default browser (xdg-open) on the site's address.
-BrowserLaunch ChooseBrowserLaunch();
+// `browserPath` with the host as its one argument where that path is absolute on this system
+// and names a file; elsewhere the desktop's default browser on "https://" and the host.
+BrowserLaunch ChooseBrowserLaunch(std::string_view browserPath = kFixedBrowserPath);
+// Starts it, or hands it to the test handler. False when it could not be started.
+bool LaunchBrowser(const BrowserLaunch& launch);
 
 // Shows the offer owned by `owner`; on OK starts the browser.
 void ShowOnlineHelp(CWnd& owner);
