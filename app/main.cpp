@@ -1,1 +1,66 @@
-int main() { return 0; }
+// The application object and the program's start: the main design window runs as a modal
+// dialog, and the program ends when it closes. Nothing is read or written on the way.
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+
+#include "app/version_info.h"
+#include "platform/app.h"
+#include "platform/icon.h"
+#include "ui/design_dlg.h"
+#include "ui/resource.h"
+
+namespace orvanto {
+namespace {
+
+class CDesignApp : public CWinApp {
+ public:
+  static const MessageMap* GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override;
+  BOOL InitInstance() override;
+};
+
+const MessageMap* CDesignApp::GetThisMessageMap() {
+  // F1 in the main window reaches the default help handler.
+  static constexpr MessageMapEntry kEntries[] = {
+      MapCommand<&CWinApp::OnHelp>(ID_HELP),
+  };
+  static constexpr MessageMap kMap{&CWinApp::GetThisMessageMap, kEntries};
+  return &kMap;
+}
+
+const MessageMap* CDesignApp::GetMessageMap() const { return GetThisMessageMap(); }
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the desktop shows about the program: its version, its name and its icon. With the
+// display name set, Qt appends it to the title bar of a window whose caption does not already
+// end with it ("Box Calculator — Orvanto"), as Linux desktops expect.
+void DescribeApplication() {
+  QCoreApplication::setApplicationVersion(ToQString(version_info::kVersion));
+  QGuiApplication::setApplicationDisplayName(ToQString(version_info::kInternalName));
+  QGuiApplication::setDesktopFileName(QStringLiteral("orvanto"));
+  if (HICON icon = LoadIcon(IDR_MAINFRAME)) QGuiApplication::setWindowIcon(*icon);
+}
+
+// Returns FALSE: the program ends when the main window does. If the window cannot be created,
+// DoModal returns -1 and the program ends without a message.
+BOOL CDesignApp::InitInstance() {
+  DescribeApplication();
+  CDesignDlg dlg;
+  m_pMainWnd = &dlg;
+  dlg.DoModal();
+  // The window object dies with this function; leave no dangling main window behind.
+  m_pMainWnd = nullptr;
+  return FALSE;
+}
+
+CDesignApp theApp;
+
+}  // namespace
+}  // namespace orvanto
+
+int main(int argc, char* argv[]) { return orvanto::AfxWinMain(argc, argv); }
