@@ -23,6 +23,8 @@ struct ControlTemplate {
   int iconId = 0;
 };
 
+struct MenuTemplate;
+
 struct DialogTemplate {
   int id;
   std::string_view caption;
@@ -31,8 +33,9 @@ struct DialogTemplate {
   std::uint32_t exStyle;
   int menuId;  // 0: no menu
   int fontPoints;
-  std::string_view fontFace;  // mapped to the desktop's sans-serif font
+  std::string_view fontFace;                  // mapped to the desktop's sans-serif font
   std::span<const ControlTemplate> controls;  // template order is creation and tab order
+  const MenuTemplate* menu = nullptr;         // the menu bar named by menuId; nullptr: none
 };
 
 struct MenuItemTemplate {

@@ -146,6 +146,7 @@ const DialogTemplate kDesignTemplate{
     .fontPoints = 8,
     .fontFace = "MS Sans Serif",
     .controls = kDesignControls,
+    .menu = &kMainMenu,
 };
 
 const DialogTemplate kBoxCalcTemplate{
