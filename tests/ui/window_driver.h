@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -89,9 +90,15 @@ inline bool IsChecked(const CWnd& window, int id) {
   return button != nullptr && button->isChecked();
 }
 
+// The control that has the focus in the window (whether or not the window is active).
+inline QWidget* FocusedControl(const CWnd& window) {
+  QWidget* top = window.TopLevelWidget();
+  return top != nullptr ? top->focusWidget() : nullptr;
+}
+
 inline bool HasFocus(const CWnd& window, int id) {
-  return QApplication::focusWidget() != nullptr &&
-         QApplication::focusWidget() == Control(window, id);
+  QWidget* focused = FocusedControl(window);
+  return focused != nullptr && focused == Control(window, id);
 }
 
 // Clicks into the field, selects its whole text and types `text` over it.
@@ -118,8 +125,9 @@ inline void Click(const CWnd& window, int id) {
 
 // Presses a key on whatever has the focus (or on the window when nothing has).
 inline void PressKey(const CWnd& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-  QWidget* target = QApplication::focusWidget();
+  QWidget* target = FocusedControl(window);
   if (target == nullptr) target = window.TopLevelWidget();
+  ASSERT_NE(target, nullptr) << "the window does not exist";
   QTest::keyClick(target, key, modifiers);
   Settle();
 }
@@ -169,6 +177,29 @@ inline void ChooseMenu(const CWnd& window, std::string_view popup, std::string_v
     }
   }
   FAIL() << "no menu item " << popup << " / " << item;
+}
+
+// Opens the system menu from its button at the left end of the menu bar and chooses `item`
+// ("&Close", "&About Orvanto..."); an item's shortcut after a tab is not part of its name.
+inline void ChooseSystemMenu(const CWnd& window, std::string_view item) {
+  QWidget* top = window.TopLevelWidget();
+  ASSERT_NE(top, nullptr) << "the window does not exist";
+  auto* button = top->findChild<QToolButton*>(QStringLiteral("systemMenuButton"));
+  ASSERT_NE(button, nullptr) << "the window has no system menu button";
+  button->click();
+  auto* popup = top->findChild<QMenu*>(QStringLiteral("systemMenu"));
+  ASSERT_NE(popup, nullptr) << "no system menu opened";
+  for (QAction* action : popup->actions()) {
+    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQ(item)) {
+      ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
+      popup->hide();
+      action->trigger();
+      Settle();
+      return;
+    }
+  }
+  popup->hide();
+  FAIL() << "no system menu item " << item;
 }
 
 // The client area as painted now: paint events run into an image.
