@@ -6,6 +6,17 @@
 // SetBkColor colour; Ellipse reaches up to but not including its right and bottom coordinates.
 // One-pixel lines are rasterised here, pixel by pixel, rather than by QPainter, whose caps and
 // sampling of sloped lines differ. The same surface paints on a window and on a QImage.
+//
+// Every coordinate is an int and any int is accepted: the figures are clipped to the device
+// before they are rasterised, so a line to (2e9, 2e9) costs no more than one across the device.
+//
+// Pens wider than one pixel are stroked by QPainter with round caps, centred on the segment
+// (on pixel corners for even widths, so a 2-pixel horizontal line at y covers rows y - 1 and y).
+// A LineTo of zero length draws nothing, whatever the pen.
+//
+// A pen or brush that was never created, or has been deleted, draws as the stock one (black
+// 1-pixel pen, white brush). As with a device context, an object must not be destroyed while
+// it is selected: select the previous one back first.
 
 #include <memory>
 #include <string_view>
@@ -16,6 +27,7 @@
 class QPaintDevice;
 class QPainter;
 class QFont;
+class QColor;
 
 namespace orvanto {
 
@@ -41,6 +53,7 @@ class CGdiObject {
 
 class CPen : public CGdiObject {
  public:
+  // Every style draws solid; a width below 1 means 1 pixel.
   BOOL CreatePen(int style, int width, COLORREF color);
   int Width() const { return m_width; }
   COLORREF Color() const { return m_color; }
@@ -63,14 +76,16 @@ class CDC {
  public:
   // Paints on `device` (a QImage or a widget during its paint event) in `font`, or in the
   // application's default font when none is given. A fresh context selects a black 1-pixel pen
-  // and a white brush, has a white background colour and TA_LEFT | TA_TOP alignment.
+  // and a white brush, has a white background colour and TA_LEFT | TA_TOP alignment. Without a
+  // device (nullptr) every drawing call does nothing.
   explicit CDC(QPaintDevice* device, const QFont* font = nullptr);
   virtual ~CDC();
   CDC(const CDC&) = delete;
   CDC& operator=(const CDC&) = delete;
 
-  CPen* SelectObject(CPen* pen);        // returns the pen selected before
-  CBrush* SelectObject(CBrush* brush);  // returns the brush selected before
+  // Return the object selected before; nullptr selects nothing and returns nullptr.
+  CPen* SelectObject(CPen* pen);
+  CBrush* SelectObject(CBrush* brush);
   CPen* GetCurrentPen() const { return m_pen; }
   CBrush* GetCurrentBrush() const { return m_brush; }
 
@@ -83,8 +98,12 @@ class CDC {
 
   COLORREF SetBkColor(COLORREF color);  // returns the previous colour
   UINT SetTextAlign(UINT align);        // returns the previous alignment
-  BOOL TextOut(int x, int y, std::string_view text);
+  // Black text in a cell of its advance width and the font's height, filled with the
+  // background colour; the current position is neither used nor moved.
+  BOOL TextOut(int x, int y, std::string_view utf8);
 
+  // The figure lies within x left..right - 1 and y top..bottom - 1, its outline (the pen's
+  // width, inside that box) in the pen colour and the inside in the brush colour.
   BOOL Ellipse(int left, int top, int right, int bottom);
   BOOL DrawIcon(int x, int y, HICON icon);  // at its large size, SM_CXICON x SM_CYICON
 
@@ -92,7 +111,15 @@ class CDC {
   QPainter& Painter();
 
  private:
+  bool IsPainting() const;
+  void DrawThinLine(int x0, int y0, int x1, int y1, const QColor& color);
+  void DrawWideLine(int x0, int y0, int x1, int y1, int width, const QColor& color);
+  void FillClipped(long long left, long long top, long long right, long long bottom,
+                   const QColor& color);
+
   std::unique_ptr<QPainter> m_painter;
+  int m_deviceWidth = 0;
+  int m_deviceHeight = 0;
   CPen m_stockPen;
   CBrush m_stockBrush;
   CPen* m_pen;
@@ -102,12 +129,13 @@ class CDC {
   UINT m_textAlign = TA_LEFT | TA_TOP;
 };
 
-// Paints on a window's client area; construct it only inside the window's paint handler.
+// Paints on a window's client area in the window's font; construct it only inside the window's
+// paint handler. A window that does not exist gives a context that draws nothing.
 class CPaintDC : public CDC {
  public:
   explicit CPaintDC(CWnd* window);
 };
 
-int GetSystemMetrics(int index);  // SM_CXICON and SM_CYICON: 32
+int GetSystemMetrics(int index);  // SM_CXICON and SM_CYICON: 32; anything else 0
 
 }  // namespace orvanto
