@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -28,7 +34,7 @@ const FormatCase kFormatCases[] = {
   {30.38,             "30.38",            "30.38"},
   {0.7,               "0.7",              "0.7"},
   {0.0,               "0",                "0"},
-  {-0.0,              "-0",               "-0"},
+  {-0.0,              "0",                "0"},  // "-0" would not read back
   {186.16,            "186.16",           "186.16"},
   {1.0 / 3.0,         "0.333333333333333", "0.333333"},
   {58.36977,          "58.36977",         "58.3698"},
@@ -62,18 +68,65 @@ TEST(NumberTextTest, FormatsLikePrintfGeneral) {
   }
 }
 
+// Switches LC_NUMERIC to a language that writes a decimal comma for the life of the object:
+// an installed German or French locale, or else one compiled with localedef into a temporary
+// directory (no root needed), as a test machine often has only the C locales.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    m_previous = previous != nullptr ? previous : "C";
+    if (TrySwitch()) return;
+    m_dir =
+        std::filesystem::temp_directory_path() / ("orvanto-locale-" + std::to_string(::getpid()));
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (m_dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    std::filesystem::create_directories(m_dir);
+    if (std::system(command.c_str()) != 0) return;
+    ::setenv("LOCPATH", m_dir.c_str(), 1);
+    TrySwitch();
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_NUMERIC, m_previous.c_str());
+    if (!m_dir.empty()) {
+      ::unsetenv("LOCPATH");
+      std::error_code ignored;
+      std::filesystem::remove_all(m_dir, ignored);
+    }
+  }
+  bool Active() const { return m_active; }
+
+ private:
+  bool TrySwitch() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+        // Only a locale in which printf really writes a comma proves anything.
+        std::array<char, 16> text{};
+        std::snprintf(text.data(), text.size(), "%g", 30.38);
+        m_active = std::string(text.data()) == "30,38";
+        if (m_active) return true;
+      }
+    }
+    return false;
+  }
+
+  std::string m_previous;
+  std::filesystem::path m_dir;
+  bool m_active = false;
+};
+
 // A desktop whose language writes a decimal comma must still see and read points.
 TEST(NumberTextTest, IgnoresTheNumericLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+  const CommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "no comma-decimal locale available";
   EXPECT_EQ(FormatDouble(30.38), "30.38");
+  EXPECT_EQ(FormatDouble(6.574178352872), "6.574178352872");
   EXPECT_EQ(FormatFloat(58.36977f), "58.3698");
+  EXPECT_EQ(FormatFloat(1234567.0f), "1.23457e+06");
   EXPECT_EQ(ParseDouble("30.38"), 30.38);
+  EXPECT_EQ(ParseDouble("  2.5e-3"), 0.0025);
+  EXPECT_EQ(ParseFloat("58.3698"), 58.3698f);
   EXPECT_EQ(ParseDouble("30,38"), std::nullopt);
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no comma-decimal locale installed; checked in the C locale only";
 }
 
 struct ParseCase {
@@ -236,7 +289,8 @@ TEST(NumberTextTest, FormatThenParseKeepsTheShownValue) {
                             0.2362204722,   1e-300,
                             -1e300,         123456789012345.0,
                             -0.0001,        1e15,
-                            kInf,           -kInf};
+                            kInf,           -kInf,
+                            -0.0,           4.94065645841247e-324};
   for (const double value : doubles) {
     SCOPED_TRACE(FormatDouble(value));
     const auto parsed = ParseDouble(FormatDouble(value));
@@ -244,7 +298,7 @@ TEST(NumberTextTest, FormatThenParseKeepsTheShownValue) {
     EXPECT_EQ(*parsed, value);
   }
   const float floats[] = {58.3698f,     49.1228f, 49.6266f,     -807.522f, 3561.94f,
-                          1.23457e+06f, 1e-30f,   3.40282e+38f, 0.0f};
+                          1.23457e+06f, 1e-30f,   3.40282e+38f, 0.0f,      -0.0f};
   for (const float value : floats) {
     SCOPED_TRACE(FormatFloat(value));
     const auto parsed = ParseFloat(FormatFloat(value));
