@@ -23,8 +23,6 @@ struct ControlTemplate {
   int iconId = 0;
 };
 
-struct MenuTemplate;
-
 struct DialogTemplate {
   int id;
   std::string_view caption;
@@ -35,7 +33,6 @@ struct DialogTemplate {
   int fontPoints;
   std::string_view fontFace;                  // mapped to the desktop's sans-serif font
   std::span<const ControlTemplate> controls;  // template order is creation and tab order
-  const MenuTemplate* menu = nullptr;         // the menu bar named by menuId; nullptr: none
 };
 
 struct MenuItemTemplate {

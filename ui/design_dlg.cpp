@@ -15,7 +15,9 @@
 namespace orvanto {
 
 CDesignDlg::CDesignDlg(CWnd* parent)
-    : CDialog(kDesignTemplate, parent), m_boxCalcDlg(nullptr), m_hIcon(LoadIcon(IDR_MAINFRAME)) {}
+    : CDialog(kDesignTemplate, parent), m_boxCalcDlg(nullptr), m_hIcon(LoadIcon(IDR_MAINFRAME)) {
+  SetMenuTemplate(&kMainMenu);
+}
 
 // The icon is a shared resource and is not released.
 CDesignDlg::~CDesignDlg() = default;

@@ -146,7 +146,6 @@ const DialogTemplate kDesignTemplate{
     .fontPoints = 8,
     .fontFace = "MS Sans Serif",
     .controls = kDesignControls,
-    .menu = &kMainMenu,
 };
 
 const DialogTemplate kBoxCalcTemplate{
