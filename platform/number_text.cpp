@@ -18,8 +18,12 @@ namespace orvanto {
 namespace {
 
 // printf's "%.*g": std::to_chars with the general format and a precision is specified to give
-// exactly what printf gives in the C locale, "inf", "-inf", "nan" and "-nan" included.
+// exactly what printf gives in the C locale, "inf", "-inf", "nan" and "-nan" included. The one
+// exception is a negative zero: printf's "-0" is a text the reading rules refuse, and a result
+// field that shows it (Fb for a tiny negative Fs) would refuse every later exchange, Exit
+// included; it is shown as "0".
 std::string FormatGeneral(double value, int significantDigits) {
+  if (value == 0) value = 0.0;
   // Longest output: sign, 15 digits, point, "e-308".
   std::array<char, 40> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
