@@ -1,0 +1,595 @@
+// The drawing surface, painted on small QImages and read back pixel by pixel.
+
+#include "platform/dc.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvanto {
+namespace {
+
+constexpr COLORREF kRed = RGB(220, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 200);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(212, 208, 200);
+
+QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// A canvas of `background`, painted by `draw` through a context that is gone when it returns.
+QImage Paint(int width, int height, const std::function<void(CDC&)>& draw,
+             COLORREF background = kWhite) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(ToRgb(background)));
+  {
+    CDC dc(&image);
+    draw(dc);
+  }
+  return image;
+}
+
+bool Is(const QImage& image, int x, int y, COLORREF color) {
+  return image.pixel(x, y) == ToRgb(color);
+}
+
+std::vector<QPoint> PixelsOf(const QImage& image, COLORREF color) {
+  std::vector<QPoint> found;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (Is(image, x, y, color)) found.emplace_back(x, y);
+    }
+  }
+  return found;
+}
+
+// The smallest rectangle around every pixel that is not `background`; empty when there is none.
+QRect PaintedBounds(const QImage& image, COLORREF background) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (!Is(image, x, y, background)) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
+}
+
+// ---- Lines ----
+
+struct LineCase {
+  const char* name;
+  int x0, y0, x1, y1;
+};
+
+// clang-format off
+const LineCase kLineCases[] = {
+    {"east",       10, 10, 20, 10},
+    {"west",       20, 10, 10, 10},
+    {"south",      10, 10, 10, 20},
+    {"north",      10, 20, 10, 10},
+    {"south-east", 10, 10, 20, 20},
+    {"south-west", 20, 10, 10, 20},
+    {"north-east", 10, 20, 20, 10},
+    {"north-west", 20, 20, 10, 10},
+    {"shallow",     2,  3, 27,  9},
+    {"shallow back",27, 9,  2,  3},
+    {"steep",       5,  2,  9, 28},
+    {"steep back",  9, 28,  5,  2},
+    {"one step",    4,  4,  5,  4},
+    {"knight",      4,  4,  6,  5},
+};
+// clang-format on
+
+// One pixel per step along the longer axis, from the start up to but not including the end,
+// each within half a pixel of the ideal line across the shorter axis.
+TEST(DcLineTo, DrawsOnePixelPerStepAndLeavesOutTheEnd) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.name);
+    CDC::Point after{};
+    const QImage image = Paint(32, 32, [&](CDC& dc) {
+      CPen pen;
+      pen.CreatePen(PS_SOLID, 1, kRed);
+      CPen* previous = dc.SelectObject(&pen);
+      dc.MoveTo(c.x0, c.y0);
+      EXPECT_EQ(dc.LineTo(c.x1, c.y1), TRUE);
+      after = dc.GetCurrentPosition();
+      dc.SelectObject(previous);
+    });
+    EXPECT_EQ(after.x, c.x1);
+    EXPECT_EQ(after.y, c.y1);
+
+    const int dx = c.x1 - c.x0;
+    const int dy = c.y1 - c.y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    const std::vector<QPoint> painted = PixelsOf(image, kRed);
+    ASSERT_EQ(static_cast<int>(painted.size()), steps);
+    EXPECT_TRUE(Is(image, c.x0, c.y0, kRed));
+    EXPECT_FALSE(Is(image, c.x1, c.y1, kRed));
+
+    std::vector<int> perMajor(steps, 0);
+    for (const QPoint& p : painted) {
+      const int major =
+          xMajor ? (p.x() - c.x0) * (dx > 0 ? 1 : -1) : (p.y() - c.y0) * (dy > 0 ? 1 : -1);
+      ASSERT_GE(major, 0);
+      ASSERT_LT(major, steps);
+      ++perMajor[major];
+      const double t = static_cast<double>(major) / steps;
+      const double idealMinor = xMajor ? c.y0 + t * dy : c.x0 + t * dx;
+      EXPECT_LE(std::abs((xMajor ? p.y() : p.x()) - idealMinor), 0.5)
+          << "at " << p.x() << "," << p.y();
+    }
+    for (int count : perMajor) EXPECT_EQ(count, 1);
+  }
+}
+
+TEST(DcLineTo, ConsecutiveLinesJoinWithoutGapsOrOverlaps) {
+  const QImage image = Paint(24, 24, [](CDC& dc) {
+    dc.MoveTo(5, 5);
+    dc.LineTo(15, 5);
+    dc.LineTo(15, 15);
+    dc.LineTo(5, 15);
+    dc.LineTo(5, 5);
+  });
+  // The stock pen: black. Each corner is the start of the next side.
+  EXPECT_EQ(PixelsOf(image, RGB(0, 0, 0)).size(), 40U);
+  EXPECT_EQ(PaintedBounds(image, kWhite), QRect(QPoint(5, 5), QPoint(15, 15)));
+  EXPECT_TRUE(Is(image, 10, 10, kWhite));
+}
+
+TEST(DcLineTo, ZeroLengthDrawsNothingWithAnyPen) {
+  for (int width : {1, 2, 5}) {
+    SCOPED_TRACE(width);
+    const QImage image = Paint(16, 16, [&](CDC& dc) {
+      CPen pen;
+      pen.CreatePen(PS_SOLID, width, kRed);
+      CPen* previous = dc.SelectObject(&pen);
+      dc.MoveTo(8, 8);
+      dc.LineTo(8, 8);
+      dc.SelectObject(previous);
+    });
+    EXPECT_TRUE(PaintedBounds(image, kWhite).isEmpty());
+  }
+}
+
+// A 2-pixel pen is centred on the pixel corners of its segment: rows y - 1 and y for a
+// horizontal line, with round caps that reach one pixel beyond each end, and nothing further.
+TEST(DcLineTo, TwoPixelPenCoversTheRowAboveAndTheRowOfTheLine) {
+  struct WideCase {
+    const char* name;
+    int x0, y0, x1, y1;
+    QRect covered;  // painted throughout, away from the caps
+    QRect limit;    // nothing painted outside
+  };
+  // clang-format off
+  const WideCase cases[] = {
+      {"horizontal", 10, 20, 30, 20, QRect(QPoint(11, 19), QPoint(28, 20)), QRect(QPoint(9, 19), QPoint(30, 20))},
+      {"leftwards",  30, 20, 10, 20, QRect(QPoint(11, 19), QPoint(28, 20)), QRect(QPoint(9, 19), QPoint(30, 20))},
+      {"vertical",   20,  5, 20, 35, QRect(QPoint(19, 6), QPoint(20, 33)),  QRect(QPoint(19, 4), QPoint(20, 35))},
+  };
+  // clang-format on
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = Paint(40, 40, [&](CDC& dc) {
+      CPen pen;
+      pen.CreatePen(PS_SOLID, 2, kRed);
+      CPen* previous = dc.SelectObject(&pen);
+      dc.MoveTo(c.x0, c.y0);
+      dc.LineTo(c.x1, c.y1);
+      dc.SelectObject(previous);
+    });
+    for (int y = c.covered.top(); y <= c.covered.bottom(); ++y) {
+      for (int x = c.covered.left(); x <= c.covered.right(); ++x) {
+        EXPECT_TRUE(Is(image, x, y, kRed)) << x << "," << y;
+      }
+    }
+    EXPECT_TRUE(c.limit.contains(PaintedBounds(image, kWhite)));
+  }
+}
+
+TEST(DcLineTo, SlopedWidePenStaysNearItsSegment) {
+  const QImage image = Paint(40, 40, [](CDC& dc) {
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, kRed);
+    CPen* previous = dc.SelectObject(&pen);
+    dc.MoveTo(5, 30);
+    dc.LineTo(35, 10);
+    dc.SelectObject(previous);
+  });
+  const std::vector<QPoint> painted = PixelsOf(image, kRed);
+  ASSERT_FALSE(painted.empty());
+  // Distance of each pixel centre from the segment (5, 30)-(35, 10), in pixels.
+  for (const QPoint& p : painted) {
+    const double px = p.x() + 0.5 - 5;
+    const double py = p.y() + 0.5 - 30;
+    const double t = std::clamp((px * 30 + py * -20) / (30.0 * 30 + 20 * 20), 0.0, 1.0);
+    EXPECT_LE(std::hypot(px - t * 30, py + t * 20), 1.5) << p.x() << "," << p.y();
+  }
+  EXPECT_TRUE(Is(image, 20, 20, kRed));  // the midpoint
+}
+
+// ---- Pens, brushes and selection ----
+
+TEST(DcSelectObject, ReturnsWhatWasSelectedBefore) {
+  QImage image(4, 4, QImage::Format_RGB32);
+  CDC dc(&image);
+  CPen a;
+  CPen b;
+  a.CreatePen(PS_SOLID, 1, kRed);
+  b.CreatePen(PS_SOLID, 2, kBlue);
+  CPen* stockPen = dc.GetCurrentPen();
+  ASSERT_NE(stockPen, nullptr);
+  EXPECT_FALSE(stockPen->IsCreated());
+  EXPECT_EQ(dc.SelectObject(&a), stockPen);
+  EXPECT_EQ(dc.SelectObject(&b), &a);
+  EXPECT_EQ(dc.SelectObject(static_cast<CPen*>(nullptr)), nullptr);
+  EXPECT_EQ(dc.GetCurrentPen(), &b);
+  EXPECT_EQ(dc.SelectObject(stockPen), &b);
+
+  CBrush brush;
+  brush.CreateSolidBrush(kBlue);
+  CBrush* stockBrush = dc.GetCurrentBrush();
+  ASSERT_NE(stockBrush, nullptr);
+  EXPECT_EQ(stockBrush->Color(), kWhite);
+  EXPECT_EQ(dc.SelectObject(&brush), stockBrush);
+  EXPECT_EQ(dc.SelectObject(static_cast<CBrush*>(nullptr)), nullptr);
+  EXPECT_EQ(dc.SelectObject(stockBrush), &brush);
+}
+
+TEST(DcSelectObject, FreshContextDefaults) {
+  QImage image(4, 4, QImage::Format_RGB32);
+  CDC dc(&image);
+  EXPECT_EQ(dc.GetCurrentPen()->Width(), 1);
+  EXPECT_EQ(dc.GetCurrentPen()->Color(), RGB(0, 0, 0));
+  EXPECT_EQ(dc.SetBkColor(kRed), kWhite);
+  EXPECT_EQ(dc.SetBkColor(kBlue), kRed);
+  EXPECT_EQ(dc.SetTextAlign(TA_CENTER | TA_TOP), TA_LEFT | TA_TOP);
+  EXPECT_EQ(dc.SetTextAlign(TA_RIGHT), TA_CENTER | TA_TOP);
+  EXPECT_EQ(dc.GetCurrentPosition().x, 0);
+  EXPECT_EQ(dc.GetCurrentPosition().y, 0);
+}
+
+TEST(DcGdiObject, CountsOnlyCreatedObjectsNotYetDeleted) {
+  const int before = CGdiObject::LiveObjects();
+  {
+    QImage image(4, 4, QImage::Format_RGB32);
+    CDC dc(&image);  // its stock pen and brush do not count
+    EXPECT_EQ(CGdiObject::LiveObjects(), before);
+    CPen pen;
+    CBrush brush;
+    EXPECT_EQ(CGdiObject::LiveObjects(), before);
+    pen.CreatePen(PS_SOLID, 1, kRed);
+    brush.CreateSolidBrush(kBlue);
+    EXPECT_EQ(CGdiObject::LiveObjects(), before + 2);
+    pen.CreatePen(PS_SOLID, 2, kBlue);  // created again: still one
+    EXPECT_EQ(CGdiObject::LiveObjects(), before + 2);
+    EXPECT_EQ(pen.DeleteObject(), TRUE);
+    EXPECT_EQ(pen.DeleteObject(), FALSE);
+    EXPECT_FALSE(pen.IsCreated());
+    EXPECT_EQ(CGdiObject::LiveObjects(), before + 1);
+    pen.CreatePen(PS_SOLID, 1, kRed);
+    EXPECT_EQ(CGdiObject::LiveObjects(), before + 2);
+  }  // destroyed while created: released
+  EXPECT_EQ(CGdiObject::LiveObjects(), before);
+}
+
+// A pen or brush that does not exist (never created, or deleted) draws as the stock one.
+TEST(DcSelectObject, ObjectsThatDoNotExistDrawAsStock) {
+  struct Case {
+    const char* name;
+    bool create;
+  };
+  for (const Case& c : {Case{"never created", false}, Case{"deleted", true}}) {
+    SCOPED_TRACE(c.name);
+    const QImage image = Paint(
+        24, 24,
+        [&](CDC& dc) {
+          CPen pen;
+          CBrush brush;
+          if (c.create) {
+            pen.CreatePen(PS_SOLID, 3, kRed);
+            brush.CreateSolidBrush(kBlue);
+            pen.DeleteObject();
+            brush.DeleteObject();
+          }
+          CPen* previousPen = dc.SelectObject(&pen);
+          CBrush* previousBrush = dc.SelectObject(&brush);
+          dc.MoveTo(2, 2);
+          dc.LineTo(20, 2);
+          dc.Ellipse(4, 6, 20, 22);
+          dc.SelectObject(previousPen);
+          dc.SelectObject(previousBrush);
+        },
+        kGrey);
+    for (int x = 2; x < 20; ++x) EXPECT_TRUE(Is(image, x, 2, RGB(0, 0, 0))) << x;
+    EXPECT_TRUE(Is(image, 2, 1, kGrey));
+    EXPECT_TRUE(Is(image, 2, 3, kGrey));
+    EXPECT_TRUE(Is(image, 12, 14, kWhite));  // inside the ellipse
+    EXPECT_TRUE(Is(image, 4, 14, RGB(0, 0, 0)));
+    EXPECT_TRUE(PixelsOf(image, kRed).empty());
+    EXPECT_TRUE(PixelsOf(image, kBlue).empty());
+  }
+}
+
+// ---- Text ----
+
+TEST(DcTextOut, PlacesTheCellByTheAlignmentOnTheBackgroundColour) {
+  struct Case {
+    const char* name;
+    UINT align;
+    int leftFromX;  // in units of half the advance: 0 left, -1 centred, -2 right
+  };
+  const Case cases[] = {
+      {"left", TA_LEFT | TA_TOP, 0},
+      {"centre", TA_CENTER | TA_TOP, -1},
+      {"right", TA_RIGHT | TA_TOP, -2},
+  };
+  constexpr int kX = 100;
+  constexpr int kY = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDC::Point after{};
+    QImage image = Paint(200, 60, [&](CDC& dc) {
+      dc.MoveTo(3, 4);
+      dc.SetBkColor(kRed);
+      dc.SetTextAlign(c.align);
+      EXPECT_EQ(dc.TextOut(kX, kY, "Hx"), TRUE);
+      after = dc.GetCurrentPosition();
+    });
+    const QFontMetrics metrics(QGuiApplication::font(), &image);
+    const int advance = metrics.horizontalAdvance(QStringLiteral("Hx"));
+    ASSERT_GT(advance, 0);
+    const int left = kX + c.leftFromX * advance / 2;
+    EXPECT_EQ(PaintedBounds(image, kWhite), QRect(left, kY, advance, metrics.height()));
+    // Below the baseline of "Hx" the cell holds only the background.
+    EXPECT_TRUE(Is(image, left, kY + metrics.height() - 1, kRed));
+    EXPECT_TRUE(Is(image, left + advance - 1, kY + metrics.height() - 1, kRed));
+    // Some glyph pixels, dark, inside.
+    bool dark = false;
+    for (int y = kY; y < kY + metrics.height(); ++y) {
+      for (int x = left; x < left + advance; ++x) dark = dark || qGray(image.pixel(x, y)) < 100;
+    }
+    EXPECT_TRUE(dark);
+    EXPECT_EQ(after.x, 3);
+    EXPECT_EQ(after.y, 4);
+  }
+}
+
+TEST(DcTextOut, EmptyTextDrawsNothing) {
+  const QImage image = Paint(40, 40, [](CDC& dc) {
+    dc.SetBkColor(kRed);
+    dc.TextOut(10, 10, "");
+  });
+  EXPECT_TRUE(PaintedBounds(image, kWhite).isEmpty());
+}
+
+// ---- Ellipse ----
+
+TEST(DcEllipse, KeepsWithinItsBoxLeavingOutRightAndBottom) {
+  struct Case {
+    const char* name;
+    int left, top, right, bottom, penWidth;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"wide 1 px",     10, 20, 50, 40, 1},
+      {"wide 2 px",     10, 20, 50, 40, 2},
+      {"circle 2 px",    5,  5, 45, 45, 2},
+      {"reversed box",  50, 40, 10, 20, 1},
+      {"tiny",           7,  7, 10, 10, 1},
+      {"single pixel",   3,  3,  4,  4, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = Paint(60, 60, [&](CDC& dc) {
+      CPen pen;
+      CBrush brush;
+      pen.CreatePen(PS_SOLID, c.penWidth, kRed);
+      brush.CreateSolidBrush(kBlue);
+      CPen* previousPen = dc.SelectObject(&pen);
+      CBrush* previousBrush = dc.SelectObject(&brush);
+      EXPECT_EQ(dc.Ellipse(c.left, c.top, c.right, c.bottom), TRUE);
+      dc.SelectObject(previousPen);
+      dc.SelectObject(previousBrush);
+    });
+    const int l = std::min(c.left, c.right);
+    const int r = std::max(c.left, c.right);
+    const int t = std::min(c.top, c.bottom);
+    const int b = std::max(c.top, c.bottom);
+    EXPECT_EQ(PaintedBounds(image, kWhite), QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+    const int cy = (t + b) / 2;
+    const int cx = (l + r) / 2;
+    EXPECT_TRUE(Is(image, l, cy, kRed));
+    EXPECT_TRUE(Is(image, r - 1, cy, kRed));
+    EXPECT_TRUE(Is(image, cx, t, kRed));
+    EXPECT_TRUE(Is(image, cx, b - 1, kRed));
+    if (r - l > 2 * c.penWidth + 2) {
+      EXPECT_TRUE(Is(image, cx, cy, kBlue));
+      EXPECT_FALSE(Is(image, l + c.penWidth, cy, kRed));  // the outline is the pen's width
+    }
+  }
+}
+
+TEST(DcEllipse, EmptyBoxDrawsNothing) {
+  const QImage image = Paint(20, 20, [](CDC& dc) {
+    dc.Ellipse(5, 5, 5, 15);
+    dc.Ellipse(5, 5, 15, 5);
+  });
+  EXPECT_TRUE(PaintedBounds(image, kWhite).isEmpty());
+}
+
+// ---- Icons ----
+
+TEST(DcDrawIcon, DrawsTheLargeImageAtItsCorner) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+  EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
+  QPixmap pixmap(32, 32);
+  pixmap.fill(QColor(ToRgb(kRed)));
+  const QIcon icon(pixmap);
+  const QIcon none;
+  const QImage image = Paint(64, 64, [&](CDC& dc) {
+    EXPECT_EQ(dc.DrawIcon(10, 20, &icon), TRUE);
+    EXPECT_EQ(dc.DrawIcon(0, 0, nullptr), FALSE);
+    EXPECT_EQ(dc.DrawIcon(0, 0, &none), FALSE);
+  });
+  EXPECT_EQ(PaintedBounds(image, kWhite), QRect(10, 20, 32, 32));
+  EXPECT_TRUE(Is(image, 10, 20, kRed));
+  EXPECT_TRUE(Is(image, 41, 51, kRed));
+}
+
+// ---- Extreme coordinates ----
+
+// Lines far beyond the device are clipped before they are rasterised: each of these finishes at
+// once and paints exactly the part on the device.
+TEST(DcExtremes, HugeLinesPaintTheirPartOnTheDevice) {
+  struct Case {
+    const char* name;
+    int x0, y0, x1, y1;
+    std::optional<QPoint> onLine;  // a device pixel the line must paint
+  };
+  constexpr int kMin = INT_MIN;
+  constexpr int kMax = INT_MAX;
+  // clang-format off
+  const Case cases[] = {
+      {"row, whole int range",        kMin, 5,    kMax, 5,    QPoint(31, 5)},
+      {"row, backwards",              kMax, 5,    kMin, 5,    QPoint(0, 5)},
+      {"column, whole int range",     7,    kMin, 7,    kMax, QPoint(7, 31)},
+      {"column, backwards",           7,    kMax, 7,    kMin, QPoint(7, 0)},
+      {"diagonal, whole int range",   kMin, kMin, kMax, kMax, QPoint(10, 10)},
+      {"diagonal to 2e9",             0,    0,    2000000000, 2000000000, QPoint(31, 31)},
+      {"diagonal from -1e9",          -1000000000, -1000000000, 2000000000, 2000000000, QPoint(0, 0)},
+      {"anti-diagonal off device",    kMax, kMin, kMin, kMax, std::nullopt},
+      {"corner to corner",            kMin, kMax, kMax, kMin, std::nullopt},
+      {"far away",                    kMax, kMax, kMax - 5, kMax - 9, std::nullopt},
+      {"into the device",             kMin, kMin, 16, 16, QPoint(15, 15)},
+  };
+  // clang-format on
+  for (int width : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", pen " << width);
+      const QImage image = Paint(32, 32, [&](CDC& dc) {
+        CPen pen;
+        pen.CreatePen(PS_SOLID, width, kRed);
+        CPen* previous = dc.SelectObject(&pen);
+        dc.MoveTo(c.x0, c.y0);
+        dc.LineTo(c.x1, c.y1);
+        dc.SelectObject(previous);
+      });
+      if (c.onLine) {
+        EXPECT_TRUE(Is(image, c.onLine->x(), c.onLine->y(), kRed));
+      }
+    }
+  }
+}
+
+TEST(DcExtremes, NearlyHorizontalLineAcrossTheIntRangeHasOnePixelPerColumn) {
+  const QImage image = Paint(32, 32, [](CDC& dc) {
+    dc.MoveTo(INT_MIN, 0);
+    dc.LineTo(INT_MAX, 1);
+  });
+  for (int x = 0; x < 32; ++x) {
+    const int painted =
+        (Is(image, x, 0, RGB(0, 0, 0)) ? 1 : 0) + (Is(image, x, 1, RGB(0, 0, 0)) ? 1 : 0);
+    EXPECT_EQ(painted, 1) << x;
+  }
+  EXPECT_EQ(PixelsOf(image, RGB(0, 0, 0)).size(), 32U);
+}
+
+TEST(DcExtremes, HugeEllipseFillsTheDeviceWithoutOverflow) {
+  const QImage image = Paint(32, 32, [](CDC& dc) {
+    CPen pen;
+    CBrush brush;
+    pen.CreatePen(PS_SOLID, 2, kRed);
+    brush.CreateSolidBrush(kBlue);
+    CPen* previousPen = dc.SelectObject(&pen);
+    CBrush* previousBrush = dc.SelectObject(&brush);
+    dc.Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX);  // the device is near its centre
+    dc.SelectObject(previousPen);
+    dc.SelectObject(previousBrush);
+  });
+  EXPECT_EQ(PixelsOf(image, kBlue).size(), 32U * 32U);
+
+  // Flat and very wide: the two rows at each end lie in the outline, the rest inside.
+  const QImage flat = Paint(32, 32, [](CDC& dc) {
+    CPen pen;
+    CBrush brush;
+    pen.CreatePen(PS_SOLID, 2, kRed);
+    brush.CreateSolidBrush(kBlue);
+    CPen* previousPen = dc.SelectObject(&pen);
+    CBrush* previousBrush = dc.SelectObject(&brush);
+    dc.Ellipse(INT_MIN, 0, INT_MAX, 20);
+    dc.SelectObject(previousPen);
+    dc.SelectObject(previousBrush);
+  });
+  for (int x = 0; x < 32; ++x) {
+    EXPECT_TRUE(Is(flat, x, 0, kRed));
+    EXPECT_TRUE(Is(flat, x, 1, kRed));
+    EXPECT_TRUE(Is(flat, x, 10, kBlue));
+    EXPECT_TRUE(Is(flat, x, 19, kRed));
+    EXPECT_TRUE(Is(flat, x, 20, kWhite));
+  }
+}
+
+TEST(DcExtremes, TextIconsAndHugePensAtTheEdgesOfTheIntRange) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::red);
+  const QIcon icon(pixmap);
+  const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000, -40, 0, 1000000, INT_MAX - 1, INT_MAX};
+  const QImage image = Paint(32, 32, [&](CDC& dc) {
+    for (UINT align : {TA_LEFT, TA_CENTER, TA_RIGHT}) {
+      dc.SetTextAlign(align);
+      for (int x : extremes) {
+        for (int y : extremes) {
+          if (x == 0 && y == 0) continue;
+          dc.TextOut(x, y, "Frequency(Hz)");
+          dc.DrawIcon(x, y, &icon);
+          dc.Ellipse(x, y, 16, 16);
+        }
+      }
+    }
+    CPen pen;
+    pen.CreatePen(PS_SOLID, INT_MAX, kRed);
+    CPen* previous = dc.SelectObject(&pen);
+    dc.MoveTo(INT_MIN, 16);
+    dc.LineTo(INT_MAX, 16);
+    dc.SelectObject(previous);
+  });
+  EXPECT_TRUE(Is(image, 0, 0, kRed));  // the widest pen covers the device
+  EXPECT_TRUE(Is(image, 31, 31, kRed));
+}
+
+// Without a device every call is harmless; the position still follows MoveTo and LineTo.
+TEST(DcWithoutDevice, DrawsNothingAndDoesNotCrash) {
+  CDC dc(nullptr);
+  CPen pen;
+  pen.CreatePen(PS_SOLID, 2, kRed);
+  CPen* previous = dc.SelectObject(&pen);
+  dc.MoveTo(1, 2);
+  EXPECT_EQ(dc.LineTo(30, 40), FALSE);
+  EXPECT_EQ(dc.GetCurrentPosition().x, 30);
+  EXPECT_EQ(dc.TextOut(0, 0, "dB"), FALSE);
+  EXPECT_EQ(dc.Ellipse(0, 0, 10, 10), FALSE);
+  EXPECT_EQ(dc.DrawIcon(0, 0, nullptr), FALSE);
+  EXPECT_EQ(dc.SelectObject(previous), &pen);
+}
+
+TEST(DcPaintDC, WindowThatDoesNotExistGivesAContextThatDrawsNothing) {
+  CPaintDC dc(nullptr);
+  EXPECT_EQ(dc.LineTo(3, 3), FALSE);
+  EXPECT_EQ(dc.TextOut(0, 0, "L"), FALSE);
+}
+
+}  // namespace
+}  // namespace orvanto
