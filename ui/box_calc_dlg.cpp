@@ -1,1 +1,77 @@
-// (to be written)
+// The box calculator window: proposes box dimensions for the main window's volume and
+// recalculates them under the user's "Constrain" choices. The sketch beside the fields is fixed.
+
+#include "ui/box_calc_dlg.h"
+
+#include "boxcalc/box_solver.h"
+#include "chart/box_sketch.h"
+#include "platform/data_exchange.h"
+#include "platform/dc.h"
+#include "ui/resource.h"
+
+namespace orvanto {
+
+CBoxCalcDlg::CBoxCalcDlg(CWnd* parent) : CDialog(kBoxCalcTemplate, parent) {}
+
+const MessageMap* CBoxCalcDlg::GetThisMessageMap() {
+  static constexpr MessageMapEntry kEntries[] = {
+      MapPaint<&CBoxCalcDlg::OnPaint>(),
+      MapClicked<&CBoxCalcDlg::OnBoxCalculate>(IDC_BOX_CALCULATE),
+  };
+  static constexpr MessageMap kMap{&CDialog::GetThisMessageMap, kEntries};
+  return &kMap;
+}
+
+const MessageMap* CBoxCalcDlg::GetMessageMap() const { return GetThisMessageMap(); }
+
+void CBoxCalcDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Check(pDX, IDC_CONSTRAIN_DEPTH, m_bConstrainDepth);
+  DDX_Check(pDX, IDC_CONSTRAIN_LENGTH, m_bConstrainLength);
+  DDX_Check(pDX, IDC_CONSTRAIN_WIDTH, m_bConstrainWidth);
+  DDX_Text(pDX, IDC_BOX_DEPTH, m_fDepth);
+  DDX_Text(pDX, IDC_BOX_LENGTH, m_fLength);
+  DDX_Text(pDX, IDC_BOX_WIDTH, m_fWidth);
+  DDX_Text(pDX, IDC_BOX_VB, m_fVb);
+  DDX_Text(pDX, IDC_BOX_DEPTH_LABEL, m_strDepthLabel);
+  DDX_Text(pDX, IDC_BOX_LENGTH_LABEL, m_strLengthLabel);
+  DDX_Text(pDX, IDC_BOX_VB_LABEL, m_strVbLabel);
+  DDX_Text(pDX, IDC_BOX_WIDTH_LABEL, m_strWidthLabel);
+}
+
+BOOL CBoxCalcDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  if (m_bEnglish) {
+    m_strVbLabel = "Vb (in3):";
+    m_strLengthLabel = "Length (in):";
+    m_strWidthLabel = "Width (in):";
+    m_strDepthLabel = "Depth (in):";
+  } else {
+    m_strVbLabel = "Vb (liter):";
+    m_strLengthLabel = "Length (cm):";
+    m_strWidthLabel = "Width (cm):";
+    m_strDepthLabel = "Depth (cm):";
+  }
+
+  // Every opening starts from the proportions of the volume, whatever the check boxes show; the
+  // flags themselves carry over to the next Calculate.
+  SolveBoxDimensions(m_bEnglish, m_fVb, m_fLength, m_fWidth, m_fDepth, 0, 0, 0);
+  UpdateData(FALSE);
+  return TRUE;  // focus on the first tab stop, Calculate
+}
+
+void CBoxCalcDlg::OnBoxCalculate() {
+  // A refused entry keeps its member's former value; the solve goes on with what was read.
+  UpdateData(TRUE);
+  SolveBoxDimensions(m_bEnglish, m_fVb, m_fLength, m_fWidth, m_fDepth, m_bConstrainLength,
+                     m_bConstrainWidth, m_bConstrainDepth);
+  UpdateData(FALSE);
+}
+
+void CBoxCalcDlg::OnPaint() {
+  CPaintDC dc(this);
+  DrawBoxSketch(dc);
+}
+
+}  // namespace orvanto
