@@ -425,6 +425,8 @@ const BrokenFormulaCase kBrokenFormulaCases[] = {
    "0",        "inf",      "inf",      "nan", kSome,   kNaN,    kSome},
   {"huge Fs: Fs cubed overflows",      {{Field::Fs, "1e300"}},
    "58.3698",  "inf",      "inf",      "0",   kSome,   kNaN,    kNaN},
+  {"tiny negative Fs: Fc is -0, shown as 0", {{Field::Fs, "-1e-300"}},
+   "58.3698",  "0",        "0",        "0",   kNaN,    kNaN,    kNaN},
   {"Vb beyond the float range",        {{Field::Vas, "1e300"}},
    "inf",      "49.1228",  "49.6266",  "0",   kFinite, kFinite, kFinite},
 };
