@@ -9,7 +9,8 @@
 namespace orvanto {
 
 // "%.*g" at 15 significant digits for a double and 6 for a float, independent of the locale.
-// Infinities and NaN come out as "inf", "-inf", "nan" and "-nan".
+// Infinities and NaN come out as "inf", "-inf", "nan" and "-nan"; a negative zero as "0", since
+// "-0" would not read back.
 std::string FormatDouble(double value);
 std::string FormatFloat(float value);
 
