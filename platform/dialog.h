@@ -26,9 +26,9 @@ class CDataExchange;
 class DialogWindow;  // the Qt side of a running dialog (platform internal)
 
 // The system menu. Desktops other than Windows own the title-bar menu, so every window carries
-// its own: a popup with the window commands this desktop supports (Move, Minimize, Close) and
-// whatever the program appends. It opens with Alt+Space and from the icon at the left end of
-// the menu bar; a choice arrives at the window as a SysCommand message.
+// its own: a popup with the window commands this desktop supports (Restore, Move, Minimize,
+// Close) and whatever the program appends. It opens with Alt+Space and from the icon at the left
+// end of the menu bar; a choice arrives at the window as a SysCommand message.
 class CMenu {
  public:
   BOOL AppendMenu(UINT flags, UINT id = 0, std::string_view text = {});
@@ -68,9 +68,13 @@ class CWnd : public CCmdTarget {
   // The control with this id, or nullptr.
   QWidget* GetDlgItem(int id) const;
   // The window's system menu (see CMenu); nullptr when the template has no WS_SYSMENU.
+  // Every window starts with an empty one (DoModal clears it before OnInitDialog), so what
+  // OnInitDialog appends is there once per window. revert TRUE empties it and returns nullptr.
   CMenu* GetSystemMenu(BOOL revert);
   void SetIcon(HICON icon, BOOL bigIcon);
-  // Default processing of the message being handled (a system command or a close).
+  // Default processing of the message being handled: a system command does what the desktop
+  // does (SC_CLOSE sends the Close message); a close is answered like Cancel (the IDCANCEL
+  // command) unless the window has a disabled IDCANCEL control. Nothing outside a handler.
   void Default();
 
   // The client-area widget and the top-level widget while the window exists; else nullptr.
@@ -81,6 +85,7 @@ class CWnd : public CCmdTarget {
   friend class DialogWindow;
   DialogWindow* m_window = nullptr;
   CMenu m_systemMenu;
+  bool m_hasSystemMenu = false;               // the template has WS_SYSMENU
   const Message* m_currentMessage = nullptr;  // the message whose handler runs, for Default()
 };
 
@@ -93,11 +98,23 @@ class CDialog : public CWnd {
   static const MessageMap* GetThisMessageMap();  // IDOK -> OnOK, IDCANCEL -> OnCancel
   const MessageMap* GetMessageMap() const override;
 
-  // Creates the window from the template, runs OnInitDialog, centres it (on the owner, or on
-  // the screen without one), shows it and runs it modally. Returns the EndDialog code, or -1
-  // when the window cannot be created.
+  // The menu bar of a template whose menuId is not 0: call before DoModal (the constructor of
+  // the derived window is the place). Its id must equal the template's menuId; a template
+  // that names a menu without one, or with another, cannot be created (DoModal returns -1).
+  void SetMenuTemplate(const MenuTemplate* menu) { m_menu = menu; }
+
+  // Creates the window from the template, runs OnInitDialog, centres it (on the owner: the
+  // parent, else the application's main window when that is another existing window; on the
+  // screen without one), shows it and runs it modally; input to other windows is blocked
+  // meanwhile. Returns the EndDialog code, or -1 when the window cannot be created (also when
+  // this object's window is running already). The object may run DoModal again afterwards.
   int DoModal();
+  // Ends the modal run with `result` once the handler that calls it returns; the window is
+  // hidden at once and destroyed when DoModal returns. Only the first call of a run counts, so
+  // a test driver that ends a window "unless the steps did" cannot overwrite the code.
   void EndDialog(int result);
+  // TRUE while the window runs and EndDialog has not been called.
+  BOOL ContinueModal() const;
 
   // Writes (FALSE) or reads and checks (TRUE) every exchanged control. Returns FALSE when a
   // field could not be read; the exchange stops there.
@@ -105,20 +122,28 @@ class CDialog : public CWnd {
 
   const DialogTemplate& Template() const { return m_template; }
 
-  // Runs `steps` inside the next modal loop that starts (any dialog), once its window is shown.
-  // Tests use it to drive a window that a handler opens modally.
+  // Runs `steps` inside the next modal loop that starts (any dialog), once its window is shown
+  // and pending events have run. Several calls queue up and are taken in order, one per modal
+  // loop. Tests use it to drive a window that a handler opens modally.
   static void OnNextModalLoop(std::function<void(CDialog&)> steps);
 
  protected:
   virtual void DoDataExchange(CDataExchange* pDX);
-  // Base: writes the members to the controls. Return TRUE to put the focus on the first tab stop.
+  // Base: writes the members to the controls (UpdateData(FALSE)) and returns TRUE. Return TRUE
+  // to put the focus on the first enabled, visible tab stop; FALSE when the handler has set
+  // the focus itself.
   virtual BOOL OnInitDialog();
   virtual void OnOK();      // UpdateData(TRUE), and EndDialog(IDOK) only if it succeeded
   virtual void OnCancel();  // EndDialog(IDCANCEL)
 
  private:
+  CWnd* Owner() const;
+
   const DialogTemplate& m_template;
   CWnd* m_parent;
+  const MenuTemplate* m_menu = nullptr;
+  int m_modalResult = -1;
+  bool m_endRequested = false;
 };
 
 }  // namespace orvanto

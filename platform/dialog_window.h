@@ -1,0 +1,125 @@
+#pragma once
+// The Qt side of a running dialog (platform internal): the top-level widget built from a dialog
+// template, its menu bar, client area and controls, the keyboard rules of a dialog manager, the
+// system menu, and the delivery of messages to the CWnd with the default processing of those
+// that it leaves unhandled. Nothing outside platform/ includes this header.
+
+#include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/icon.h"
+#include "platform/message_map.h"
+#include "platform/resources.h"
+
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvanto {
+
+class CWnd;
+
+// a * b / c rounded to the nearest integer, halves away from zero, in 64-bit arithmetic;
+// 0 when c is 0.
+int MulDiv(int a, int b, int c);
+
+// Horizontal and vertical dialog base units of a font, in pixels: the average width of the 52
+// letters A-Z a-z, rounded, and the font's height. One horizontal dialog unit is x / 4 pixels,
+// one vertical unit y / 8.
+struct DialogBaseUnits {
+  int x;
+  int y;
+};
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// The template's font on this desktop: its point size in the desktop's sans-serif family (the
+// face names of the templates are those of another system).
+QFont DialogFont(const DialogTemplate& dialogTemplate);
+
+// A control's text as the exchange sees it (edit, static, button, group box), and setting it.
+// Setting a static's text refits the static to it (see StaticText).
+QString ControlText(const QWidget* control);
+void SetControlText(QWidget* control, const QString& text);
+
+// A static text control. It paints its text from the top of its rectangle, trailing blanks
+// included, as the dialog templates' labels expect ("Vas:  "). A text wider than the template's
+// rectangle widens the control away from its aligned edge instead of being cut off, because the
+// desktop's font is wider than the one the templates were laid out for.
+class StaticText : public QLabel {
+ public:
+  StaticText(const QString& text, Qt::Alignment alignment, bool showMnemonic,
+             const QRect& templateRect, QWidget* parent);
+  void SetFittedText(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Fit();
+  Qt::Alignment m_alignment;
+  bool m_showMnemonic;
+  QRect m_templateRect;
+};
+
+class DialogWindow : public QDialog {
+ public:
+  // Builds the window for `wnd` from the template: caption, font, menu bar (when `menu` is
+  // given), client area and controls. `owner` becomes the Qt parent (a transient window).
+  DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate, const MenuTemplate* menu,
+               QWidget* owner);
+  ~DialogWindow() override;
+
+  QWidget* Client() const { return m_client; }
+  // The control with this id (first in template order), or nullptr; -1 names no control.
+  QWidget* Control(int id) const;
+  DialogBaseUnits BaseUnits() const { return m_baseUnits; }
+
+  // Dispatches the message to the window's message map; a Close or SysCommand message that no
+  // entry handles gets the default processing. Returns the handler's result.
+  std::intptr_t Deliver(const Message& message);
+  void DefaultProcessing(const Message& message);
+
+  // Gives the focus to the first enabled, visible control that Tab reaches; an edit field's
+  // text is selected, as when the user tabs into it.
+  void FocusFirstTabStop();
+  void SetIcon(HICON icon);
+  // Opens the system menu at a global position; nothing when the template has no WS_SYSMENU.
+  void OpenSystemMenu(const QPoint& globalPosition);
+  // Centres the window over `area` (global coordinates), kept on the screen.
+  void CentreOver(const QRect& area);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct ControlEntry {
+    int id;
+    QWidget* widget;
+  };
+  void BuildMenuBar(const MenuTemplate& menu, QVBoxLayout* layout);
+  void BuildControls();
+  QWidget* CreateControl(const ControlTemplate& control);
+  QRect PixelRect(const ControlTemplate& control) const;
+  void PressEnter();
+  void PressEscape();
+
+  CWnd& m_wnd;
+  const DialogTemplate& m_template;
+  DialogBaseUnits m_baseUnits{};
+  QWidget* m_client = nullptr;
+  QToolButton* m_systemMenuButton = nullptr;
+  QMenu* m_systemMenuPopup = nullptr;
+  QPushButton* m_defaultButton = nullptr;
+  std::vector<ControlEntry> m_controls;
+};
+
+}  // namespace orvanto
