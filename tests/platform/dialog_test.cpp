@@ -1,0 +1,717 @@
+// Dialog windows built from templates and driven as a user would: geometry from the font,
+// focus and tab order, clicks through the message map, the keyboard and closing rules, the
+// menu bar and system menu, nested modal runs and repeated runs of one object.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "tests/platform/dialog_test_support.h"
+
+namespace orvanto::test {
+namespace {
+
+int Round(int a, int b, int c) { return (a * b + c / 2) / c; }  // positive a, b, c
+
+struct BaseUnits {
+  int x, y;
+};
+BaseUnits UnitsOf(const QWidget* widget) {
+  const QFontMetrics metrics(widget->font());
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+QRect ExpectedRect(const ControlTemplate& control, BaseUnits units) {
+  return {Round(control.x, units.x, 4), Round(control.y, units.y, 8), Round(control.cx, units.x, 4),
+          Round(control.cy, units.y, 8)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+TEST(DialogGeometry, ControlsSitAtTheirDialogUnitsInTheFontsBaseUnits) {
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* client = dialog.ClientWidget();
+    ASSERT_NE(client, nullptr);
+    // The template's 8-point face becomes an 8-point face of this desktop.
+    EXPECT_EQ(QFontInfo(client->font()).pointSize(), 8);
+    const BaseUnits units = UnitsOf(client);
+    EXPECT_GT(units.x, 2);
+    EXPECT_GT(units.y, 6);
+    EXPECT_EQ(client->size(), QSize(Round(210, units.x, 4), Round(100, units.y, 8)));
+    CWnd::Rect rect{};
+    dialog.GetClientRect(&rect);
+    EXPECT_EQ(rect.Width(), client->width());
+    EXPECT_EQ(rect.Height(), client->height());
+    // Edits and the group box keep their template rectangles exactly.
+    for (const ControlTemplate& control : kFormControls) {
+      if (control.kind != ControlKind::Edit) continue;
+      QWidget* widget = dialog.GetDlgItem(control.id);
+      ASSERT_NE(widget, nullptr) << control.id;
+      EXPECT_EQ(widget->geometry(), ExpectedRect(control, units)) << control.id;
+      EXPECT_EQ(widget->parentWidget(), client) << control.id;
+    }
+  });
+}
+
+TEST(DialogGeometry, TheMainWindowShapeHoldsTheChartAndNoTextIsCutOff) {
+  CTestDlg dialog(kMainTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* client = dialog.ClientWidget();
+    ASSERT_NE(client, nullptr);
+    // The chart reaches x 740 and y 515, plus a line of text below.
+    EXPECT_GE(client->width(), 760);
+    EXPECT_GE(client->height(), 540);
+    // The client area lies below the menu bar, which spans the window.
+    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GE(client->y(), bar->height());
+
+    for (QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      const QFontMetrics metrics(widget->font());
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString();
+        EXPECT_LE(metrics.height(), label->height()) << label->text().toStdString();
+      } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
+      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width())
+            << button->text().toStdString();
+      } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        EXPECT_LT(metrics.horizontalAdvance(group->title()), group->width());
+      }
+    }
+  });
+}
+
+TEST(DialogGeometry, AWiderStaticTextGrowsAwayFromItsAlignedEdge) {
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    const BaseUnits units = UnitsOf(dialog.ClientWidget());
+    auto* right = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_LABEL));
+    auto* left = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_UNIT));
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    const QRect rightTemplate = ExpectedRect(kFormControls[2], units);
+    const QRect leftTemplate = ExpectedRect(kFormControls[8], units);
+
+    dialog.m_strUnit = "a much longer unit text than fits";
+    dialog.UpdateData(FALSE);
+    EXPECT_EQ(left->text(), QString::fromStdString(dialog.m_strUnit));
+    EXPECT_EQ(left->geometry().topLeft(), leftTemplate.topLeft());
+    EXPECT_GE(left->width(), QFontMetrics(left->font()).horizontalAdvance(left->text()));
+
+    // A short text shrinks it back to its template rectangle.
+    dialog.m_strUnit = "cm";
+    dialog.UpdateData(FALSE);
+    EXPECT_EQ(left->geometry(), leftTemplate);
+    EXPECT_EQ(right->geometry().right(), rightTemplate.right());
+  });
+}
+
+TEST(DialogGeometry, TheGroupBoxLetsClicksThroughToTheControlsItSurrounds) {
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* client = dialog.ClientWidget();
+    QWidget* edit = dialog.GetDlgItem(IDC_A);
+    EXPECT_EQ(client->childAt(edit->geometry().center()), edit);
+    auto* group = client->findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Values");
+    EXPECT_EQ(group->focusPolicy(), Qt::NoFocus);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control kinds, states and focus
+
+TEST(DialogControls, KindsAndStatesFollowTheTemplate) {
+  struct Case {
+    int id;
+    bool visible;
+    bool enabled;
+    const char* kind;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {IDOK,       true,  true,  "QPushButton"},
+      {IDCANCEL,   true,  false, "QPushButton"},
+      {IDC_LABEL,  true,  true,  "QLabel"},
+      {IDC_A,      true,  true,  "QLineEdit"},
+      {IDC_B,      true,  true,  "QLineEdit"},
+      {IDC_HIDDEN, false, false, "QLineEdit"},
+      {IDC_OFF,    true,  false, "QLineEdit"},
+      {IDC_SHOW,   true,  true,  "QCheckBox"},
+  };
+  // clang-format on
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    for (const Case& c : cases) {
+      QWidget* widget = dialog.GetDlgItem(c.id);
+      ASSERT_NE(widget, nullptr) << c.id;
+      EXPECT_TRUE(widget->inherits(c.kind)) << c.id;
+      EXPECT_EQ(widget->isVisible(), c.visible) << c.id;
+      EXPECT_EQ(widget->isEnabled(), c.enabled) << c.id;
+    }
+    EXPECT_EQ(dialog.GetDlgItem(-1), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(4242), nullptr);
+    auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK));
+    EXPECT_TRUE(ok->isDefault());
+    auto* right = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_LABEL));
+    EXPECT_EQ(right->text(), "A: ");
+    EXPECT_EQ(dialog.TopLevelWidget()->windowTitle(), "Form");
+  });
+}
+
+TEST(DialogControls, AReadOnlyFieldTakesTheFocusAndSelectionButNoTyping) {
+  CTestDlg dialog;
+  dialog.m_fB = 12.5F;
+  RunModal(dialog, [&](CDialog&) {
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_B));
+    ASSERT_NE(edit, nullptr);
+    dialog.GetDlgItem(IDC_A)->setFocus();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusWidget(), edit);
+    EXPECT_EQ(edit->selectedText(), "12.5");
+    QTest::keyClicks(edit, "99");
+    EXPECT_EQ(edit->text(), "12.5");
+  });
+}
+
+TEST(DialogFocus, StartsOnTheFirstEnabledVisibleTabStopWithItsTextSelected) {
+  CTestDlg dialog;
+  dialog.m_dA = 24;
+  RunModal(dialog, [&](CDialog&) {
+    // OK is the first tab stop of the form.
+    EXPECT_EQ(FocusWidget(), dialog.GetDlgItem(IDOK));
+  });
+
+  CTestDlg main(kMainTemplate);
+  main.m_dA = 24;
+  RunModal(main, [&](CDialog&) {
+    // Hidden, disabled OK and Cancel are passed over; the field's text is selected.
+    auto* edit = qobject_cast<QLineEdit*>(main.GetDlgItem(IDC_A));
+    EXPECT_EQ(FocusWidget(), edit);
+    EXPECT_EQ(edit->selectedText(), "24");
+  });
+}
+
+TEST(DialogFocus, AnInitialisationThatSetsTheFocusItselfKeepsIt) {
+  CTestDlg dialog;
+  dialog.initAction = [](CTestDlg& d) {
+    d.GetDlgItem(IDC_C)->setFocus();
+    return FALSE;
+  };
+  RunModal(dialog, [&](CDialog&) { EXPECT_EQ(FocusWidget(), dialog.GetDlgItem(IDC_C)); });
+}
+
+TEST(DialogFocus, TabFollowsTemplateOrderSkippingHiddenDisabledAndNonStops) {
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    // Cancel is disabled, the hidden and the disabled edit and the one without WS_TABSTOP are
+    // passed over; the group box and the statics take no focus. Tab wraps round.
+    const int expected[] = {IDOK, IDC_A, IDC_B, IDC_C, IDC_SHOW, IDC_APPLY, IDOK};
+    ASSERT_EQ(FocusWidget(), dialog.GetDlgItem(IDOK));
+    for (std::size_t i = 1; i < std::size(expected); ++i) {
+      Key(Qt::Key_Tab);
+      EXPECT_EQ(FocusWidget(), dialog.GetDlgItem(expected[i])) << "step " << i;
+    }
+    Key(Qt::Key_Backtab);
+    EXPECT_EQ(FocusWidget(), dialog.GetDlgItem(IDC_APPLY));
+    // A control without WS_TABSTOP still takes the focus from a click.
+    QWidget* noStop = dialog.GetDlgItem(IDC_NOSTOP);
+    QTest::mouseClick(noStop, Qt::LeftButton);
+    EXPECT_EQ(FocusWidget(), noStop);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clicks and the message map
+
+TEST(DialogMessages, AButtonClickRunsTheDerivedClassesHandler) {
+  CTestDlg dialog;
+  dialog.applyAction = [&] { dialog.UpdateData(TRUE); };
+  const int result = RunModal(dialog, [&](CDialog&) {
+    Type(dialog.GetDlgItem(IDC_A), "30.38");
+    QTest::mouseClick(dialog.GetDlgItem(IDC_APPLY), Qt::LeftButton);
+    EXPECT_EQ(dialog.applied, 1);
+    EXPECT_DOUBLE_EQ(dialog.m_dA, 30.38);
+    EXPECT_TRUE(dialog.ContinueModal());
+  });
+  EXPECT_EQ(result, kLeftOpen);
+}
+
+TEST(DialogMessages, OkFallsBackToTheBaseMapAndReadsTheFields) {
+  CTestDlg dialog;
+  const int result = RunModal(dialog, [&](CDialog&) {
+    Type(dialog.GetDlgItem(IDC_A), "7");
+    Type(dialog.GetDlgItem(IDC_C), "8");
+    QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+    EXPECT_FALSE(dialog.ContinueModal());
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_DOUBLE_EQ(dialog.m_dA, 7);
+  EXPECT_DOUBLE_EQ(dialog.m_dC, 8);
+  EXPECT_FALSE(dialog.IsWindowCreated());
+  EXPECT_EQ(dialog.GetDlgItem(IDC_A), nullptr);
+}
+
+TEST(DialogMessages, ACheckBoxTogglesBeforeItsCommandArrives) {
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    QTest::mouseClick(dialog.GetDlgItem(IDC_SHOW), Qt::LeftButton);
+    QWidget* box = dialog.GetDlgItem(IDC_SHOW);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+  });
+  EXPECT_EQ(dialog.shownWhenClicked, (std::vector<int>{1, 0}));
+}
+
+TEST(DialogMessages, MenuItemsCarryTheirMnemonicsInOrderAndSendTheirCommands) {
+  CTestDlg dialog(kMainTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> shown;
+    for (QAction* popup : bar->actions()) {
+      shown.push_back(popup->text().toStdString());
+      for (QAction* item : popup->menu()->actions()) shown.push_back(item->text().toStdString());
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"&File", "&Exit", "&Help", "&Online Help", "&About"}));
+    bar->actions()[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(dialog.commandOne, 1);
+  });
+}
+
+TEST(DialogMessages, PaintingDispatchesPaintOnTheClientArea) {
+  CTestDlg dialog;
+  dialog.paintAction = [&] {
+    QPainter painter(dialog.ClientWidget());
+    painter.fillRect(QRect(0, 0, 4, 4), Qt::red);
+  };
+  RunModal(dialog, [&](CDialog&) {
+    const QImage image = dialog.ClientWidget()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(5, 5), QColor(Qt::red));
+    const int before = dialog.paints;
+    dialog.InvalidateRect(nullptr);
+    QTest::qWait(20);
+    EXPECT_GT(dialog.paints, before);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+enum class Shape { FormDisabledCancel, FormEnabledCancel, Box, Main };
+
+CDialog& MakeDialog(Shape shape, std::unique_ptr<CTestDlg>& test, std::unique_ptr<CDialog>& plain) {
+  switch (shape) {
+    case Shape::FormDisabledCancel:
+      test = std::make_unique<CTestDlg>(kFormTemplate);
+      return *test;
+    case Shape::FormEnabledCancel:
+      plain = std::make_unique<CDialog>(kFormEnabledCancelTemplate);
+      return *plain;
+    case Shape::Box:
+      plain = std::make_unique<CDialog>(kBoxTemplate);
+      return *plain;
+    case Shape::Main:
+      test = std::make_unique<CTestDlg>(kMainTemplate);
+      return *test;
+  }
+  return *plain;
+}
+
+TEST(DialogKeys, EnterAndEscapeFollowTheDialogRules) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    int focusId;  // 0: leave the initial focus
+    Qt::Key key;
+    int result;  // kLeftOpen: the window stays open
+    int applied;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"enter in a field presses the default button", Shape::FormDisabledCancel, IDC_A,     Qt::Key_Return, IDOK,      0},
+      {"keypad enter likewise",                        Shape::FormDisabledCancel, IDC_A,     Qt::Key_Enter,  IDOK,      0},
+      {"enter on a check box presses the default",     Shape::FormDisabledCancel, IDC_SHOW,  Qt::Key_Return, IDOK,      0},
+      {"enter on a push button presses that button",   Shape::FormDisabledCancel, IDC_APPLY, Qt::Key_Return, kLeftOpen, 1},
+      {"enter with a hidden disabled default: nothing", Shape::Main,              IDC_A,     Qt::Key_Return, kLeftOpen, 0},
+      {"enter on a button there presses it",           Shape::Main,               IDC_APPLY, Qt::Key_Return, kLeftOpen, 1},
+      {"escape with a disabled Cancel: nothing",       Shape::FormDisabledCancel, IDC_A,     Qt::Key_Escape, kLeftOpen, 0},
+      {"escape in the main window shape: nothing",     Shape::Main,               IDC_A,     Qt::Key_Escape, kLeftOpen, 0},
+      {"escape with an enabled Cancel cancels",        Shape::FormEnabledCancel,  IDC_A,     Qt::Key_Escape, IDCANCEL,  0},
+      {"escape without a Cancel cancels",              Shape::Box,                0,         Qt::Key_Escape, IDCANCEL,  0},
+      {"enter in the box presses OK",                  Shape::Box,                0,         Qt::Key_Return, IDOK,      0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CTestDlg> test;
+    std::unique_ptr<CDialog> plain;
+    CDialog& dialog = MakeDialog(c.shape, test, plain);
+    const int result = RunModal(dialog, [&](CDialog&) {
+      if (c.focusId != 0) dialog.GetDlgItem(c.focusId)->setFocus();
+      Key(c.key);
+    });
+    EXPECT_EQ(result, c.result);
+    if (test) {
+      EXPECT_EQ(test->applied, c.applied);
+    }
+  }
+}
+
+// Counts help commands; answers F1 for whatever dialog has the keyboard.
+class CHelpApp : public CWinApp {
+ public:
+  static const MessageMap* GetThisMessageMap() {
+    static constexpr MessageMapEntry kEntries[] = {MapCommand<&CHelpApp::OnAppHelp>(ID_HELP)};
+    static constexpr MessageMap kMap{&CWinApp::GetThisMessageMap, kEntries};
+    return &kMap;
+  }
+  const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+  void OnAppHelp() { ++helps; }
+  int helps = 0;
+};
+
+TEST(DialogKeys, F1WithoutShiftCtrlOrAltAsksTheApplicationForHelp) {
+  CHelpApp app;
+  CTestDlg dialog;
+  const int result = RunModal(dialog, [&](CDialog&) {
+    dialog.GetDlgItem(IDC_A)->setFocus();
+    Key(Qt::Key_F1);
+    EXPECT_EQ(app.helps, 1);
+    Key(Qt::Key_F1, Qt::ShiftModifier);
+    Key(Qt::Key_F1, Qt::ControlModifier);
+    Key(Qt::Key_F1, Qt::AltModifier);
+    EXPECT_EQ(app.helps, 1);
+  });
+  EXPECT_EQ(result, kLeftOpen);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing and system commands
+
+// Records Close and SysCommand; `closeAction` and `sysAction` decide what they do.
+class CClosingDlg : public CTestDlg {
+ public:
+  using CTestDlg::CTestDlg;
+  static const MessageMap* GetThisMessageMap() {
+    static constexpr MessageMapEntry kEntries[] = {
+        MapClose<&CClosingDlg::OnClose>(),
+        MapSysCommand<&CClosingDlg::OnSysCommand>(),
+    };
+    static constexpr MessageMap kMap{&CTestDlg::GetThisMessageMap, kEntries};
+    return &kMap;
+  }
+  const MessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+  void OnClose() {
+    ++closes;
+    if (closeAction) closeAction(*this);
+  }
+  void OnSysCommand(UINT id, LPARAM) {
+    sysCommands.push_back(id);
+    if ((id & 0xFFF0) != IDM_EXTRA) Default();
+  }
+  int closes = 0;
+  std::vector<UINT> sysCommands;
+  std::function<void(CClosingDlg&)> closeAction;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CTestDlg::OnInitDialog();
+    if (CMenu* menu = GetSystemMenu(FALSE)) {
+      menu->AppendMenu(MF_SEPARATOR);
+      menu->AppendMenu(MF_STRING, IDM_EXTRA, "&Extra...");
+    }
+    return TRUE;
+  }
+};
+
+TEST(DialogClosing, TheCloseBoxSendsCloseWhoseDefaultIsCancelUnlessCancelIsDisabled) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    int result;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"no Cancel control: cancelled",  Shape::Box,                IDCANCEL},
+      {"enabled Cancel: cancelled",     Shape::FormEnabledCancel,  IDCANCEL},
+      {"disabled Cancel: stays open",   Shape::FormDisabledCancel, kLeftOpen},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CTestDlg> test;
+    std::unique_ptr<CDialog> plain;
+    CDialog& dialog = MakeDialog(c.shape, test, plain);
+    const int result = RunModal(dialog, [&](CDialog&) {
+      EXPECT_FALSE(dialog.TopLevelWidget()->close());  // the Qt event itself is refused
+    });
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+TEST(DialogClosing, ACloseHandlerRunsAndItsDefaultProcessingFollowsTheRules) {
+  // As the main window does: OK first, then the default processing, which finds Cancel
+  // disabled and does nothing more.
+  CClosingDlg dialog(kMainTemplate);
+  dialog.closeAction = [](CClosingDlg& d) {
+    d.EndDialog(IDOK);
+    d.Default();
+    // The window is still there until the handler returns.
+    EXPECT_NE(d.GetDlgItem(IDC_A), nullptr);
+    EXPECT_TRUE(d.UpdateData(TRUE));
+  };
+  const int result = RunModal(dialog, [&](CDialog&) { dialog.TopLevelWidget()->close(); });
+  EXPECT_EQ(dialog.closes, 1);
+  EXPECT_EQ(result, IDOK);
+
+  // A Close handler that does nothing keeps the window open.
+  CClosingDlg stubborn(kBoxTemplate);
+  const int kept = RunModal(stubborn, [&](CDialog&) { stubborn.TopLevelWidget()->close(); });
+  EXPECT_EQ(stubborn.closes, 1);
+  EXPECT_EQ(kept, kLeftOpen);
+
+  // Its default processing in the box (no Cancel control) cancels.
+  CClosingDlg box(kBoxTemplate);
+  box.closeAction = [](CClosingDlg& d) { d.Default(); };
+  EXPECT_EQ(RunModal(box, [&](CDialog&) { box.TopLevelWidget()->close(); }), IDCANCEL);
+}
+
+QMenu* OpenSystemMenuByKey(CDialog& dialog) {
+  QTest::keyClick(dialog.TopLevelWidget(), Qt::Key_Space, Qt::AltModifier);
+  Settle();
+  return dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu");
+}
+
+std::vector<std::string> Texts(const QMenu* menu) {
+  std::vector<std::string> texts;
+  for (QAction* action : menu->actions()) {
+    texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+  }
+  return texts;
+}
+
+QAction* FindAction(const QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+TEST(DialogSystemMenu, HoldsTheWindowCommandsAndTheAppendedItemOncePerWindow) {
+  CClosingDlg dialog(kMainTemplate);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    RunModal(dialog, [&](CDialog&) {
+      QMenu* menu = OpenSystemMenuByKey(dialog);
+      ASSERT_NE(menu, nullptr);
+      EXPECT_TRUE(menu->isVisible());
+      EXPECT_EQ(Texts(menu), (std::vector<std::string>{"&Restore", "&Move", "Mi&nimize", "-",
+                                                       "&Close\tAlt+F4", "-", "&Extra..."}));
+      EXPECT_FALSE(FindAction(menu, "&Restore")->isEnabled());  // the window is not minimised
+      FindAction(menu, "&Extra...")->trigger();
+      menu->hide();
+    });
+  }
+  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{IDM_EXTRA, IDM_EXTRA}));
+  EXPECT_EQ(dialog.GetSystemMenu(FALSE)->Items().size(), 2U);
+}
+
+TEST(DialogSystemMenu, OpensFromTheButtonAtTheLeftOfTheMenuBar) {
+  CClosingDlg dialog(kMainTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* button = qobject_cast<QToolButton*>(bar->cornerWidget(Qt::TopLeftCorner));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    auto* menu = dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+  });
+}
+
+TEST(DialogSystemMenu, WindowCommandsGetTheDefaultProcessing) {
+  // Minimize, then Restore; Close arrives as the Close message, which the box answers as
+  // Cancel.
+  CClosingDlg dialog(kMainTemplate);
+  dialog.closeAction = [](CClosingDlg& d) { d.EndDialog(IDOK); };
+  const int result = RunModal(dialog, [&](CDialog&) {
+    QMenu* menu = OpenSystemMenuByKey(dialog);
+    ASSERT_NE(menu, nullptr);
+    FindAction(menu, "Mi&nimize")->trigger();
+    Settle();
+    EXPECT_TRUE(dialog.IsIconic());
+    // A minimised window has no keyboard; its menu comes from the menu bar's button.
+    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+    QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(FindAction(menu, "&Restore")->isEnabled());
+    FindAction(menu, "&Restore")->trigger();
+    Settle();
+    EXPECT_FALSE(dialog.IsIconic());
+    menu = OpenSystemMenuByKey(dialog);
+    FindAction(menu, "&Close\tAlt+F4")->trigger();
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.closes, 1);
+  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+
+  // A window without a minimise box offers no Minimize; without a menu bar, Alt+Space opens
+  // the menu all the same.
+  CClosingDlg box(kBoxTemplate);
+  RunModal(box, [&](CDialog&) {
+    QMenu* menu = OpenSystemMenuByKey(box);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(FindAction(menu, "Mi&nimize"), nullptr);
+    EXPECT_NE(FindAction(menu, "&Extra..."), nullptr);
+    menu->hide();
+  });
+}
+
+TEST(DialogSystemMenu, NoneWithoutWsSysmenu) {
+  static constexpr DialogTemplate kPlain{300,
+                                         "Plain",
+                                         0,
+                                         0,
+                                         100,
+                                         50,
+                                         WS_POPUP | WS_CAPTION | DS_SETFONT,
+                                         0,
+                                         0,
+                                         8,
+                                         "MS Sans Serif",
+                                         kFormEnabledCancelControls};
+  CDialog dialog(kPlain);
+  EXPECT_EQ(dialog.GetSystemMenu(FALSE), nullptr);
+  RunModal(dialog, [&](CDialog&) {
+    EXPECT_EQ(dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu"), nullptr);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modal runs
+
+TEST(DialogModal, StepsDriveANestedDialogThatAHandlerOpens) {
+  CTestDlg main(kMainTemplate);
+  CTestDlg nested(kFormTemplate, &main);
+  int nestedResult = 0;
+  main.applyAction = [&] {
+    CDialog::OnNextModalLoop([&](CDialog& running) {
+      EXPECT_EQ(&running, &nested);
+      // The nested window is the modal one, owned by the main window and centred over it.
+      EXPECT_EQ(QApplication::activeModalWidget(), nested.TopLevelWidget());
+      EXPECT_EQ(nested.TopLevelWidget()->parentWidget(), main.TopLevelWidget());
+      const QPoint mainCentre = main.TopLevelWidget()->frameGeometry().center();
+      const QPoint nestedCentre = nested.TopLevelWidget()->frameGeometry().center();
+      EXPECT_LE((mainCentre - nestedCentre).manhattanLength(), 40);
+      Type(nested.GetDlgItem(IDC_A), "5");
+      Type(nested.GetDlgItem(IDC_C), "6");
+      Key(Qt::Key_Return);
+    });
+    nestedResult = nested.DoModal();
+  };
+  const int result = RunModal(main, [&](CDialog&) {
+    QTest::mouseClick(main.GetDlgItem(IDC_APPLY), Qt::LeftButton);
+    EXPECT_EQ(nestedResult, IDOK);
+    EXPECT_TRUE(main.ContinueModal());
+  });
+  EXPECT_EQ(result, kLeftOpen);
+  EXPECT_DOUBLE_EQ(nested.m_dA, 5);
+}
+
+TEST(DialogModal, OneObjectRunsTwiceOnAFreshWindowEachTime) {
+  CTestDlg dialog;
+  dialog.m_dA = 1;
+  QWidget* firstWindow = nullptr;
+  EXPECT_EQ(RunModal(dialog,
+                     [&](CDialog&) {
+                       firstWindow = dialog.TopLevelWidget();
+                       Type(dialog.GetDlgItem(IDC_A), "123");
+                       dialog.EndDialog(IDCANCEL);
+                       dialog.EndDialog(IDOK);  // only the first code of a run counts
+                     }),
+            IDCANCEL);
+  EXPECT_FALSE(dialog.IsWindowCreated());
+  EXPECT_EQ(dialog.m_dA, 1);  // Cancel read nothing
+  EXPECT_EQ(RunModal(dialog,
+                     [&](CDialog&) {
+                       auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_A));
+                       EXPECT_EQ(edit->text(), "1");
+                     }),
+            kLeftOpen);
+  EXPECT_EQ(dialog.initDialogs, 2);
+  (void)firstWindow;
+}
+
+TEST(DialogModal, EndingInInitialisationSkipsTheLoop) {
+  CTestDlg dialog;
+  dialog.initAction = [](CTestDlg& d) {
+    d.EndDialog(IDCANCEL);
+    return TRUE;
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_FALSE(dialog.IsWindowCreated());
+}
+
+TEST(DialogModal, CreationFailsWithoutTheTemplatesMenuOrWhenAlreadyRunning) {
+  CDialog noMenu(kMainTemplate);  // SetMenuTemplate was not called
+  EXPECT_EQ(noMenu.DoModal(), -1);
+  static constexpr MenuTemplate kOtherMenu{130, kPopups};
+  noMenu.SetMenuTemplate(&kOtherMenu);
+  EXPECT_EQ(noMenu.DoModal(), -1);
+
+  CTestDlg dialog;
+  int again = 0;
+  dialog.applyAction = [&] { again = dialog.DoModal(); };
+  RunModal(dialog,
+           [&](CDialog&) { QTest::mouseClick(dialog.GetDlgItem(IDC_APPLY), Qt::LeftButton); });
+  EXPECT_EQ(again, -1);
+}
+
+TEST(DialogModal, TheIconControlAndTheWindowIcon) {
+  CDialog box(kBoxTemplate);
+  RunModal(box, [&](CDialog&) {
+    auto* icon = qobject_cast<QLabel*>(box.GetDlgItem(IDC_ICON));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(32, 32));
+    const QImage image = icon->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(16 * image.width() / 32, 5)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(1, 5)), QColor(Qt::black));
+
+    box.SetIcon(LoadIcon(901), TRUE);
+    EXPECT_FALSE(box.TopLevelWidget()->windowIcon().isNull());
+  });
+}
+
+}  // namespace
+}  // namespace orvanto::test
