@@ -143,7 +143,7 @@ TEST(ChartMapping, OutputLevelToY) {
   // clang-format off
   const Case cases[] = {
       {0, 366}, {25, 241}, {24.9, 241}, {-25, 491}, {-24.9, 490}, {-24.7, 489}, {-0.29, 367},
-      {30, 216}, {-30, 516},
+      {30, 216}, {-30, 516}, {73.1, 1}, {80.1, -34},
       // 1 - T(v) where T(v) is -2147483646 fits an int; where it is -2147483647 it does not.
       {-429496656.3, INT_MAX}, {-429496656.5, kOffPlot},
       {kNaN, kOffPlot}, {kInf, kOffPlot}, {-kInf, kOffPlot}, {1e300, kOffPlot},
