@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/platform/dialog_test_support.h"
+
 namespace orvanto {
 namespace {
 
@@ -589,6 +591,36 @@ TEST(DcPaintDC, WindowThatDoesNotExistGivesAContextThatDrawsNothing) {
   CPaintDC dc(nullptr);
   EXPECT_EQ(dc.LineTo(3, 3), FALSE);
   EXPECT_EQ(dc.TextOut(0, 0, "L"), FALSE);
+  test::CTestDlg closed;  // its window exists only during DoModal
+  CPaintDC onClosed(&closed);
+  EXPECT_EQ(onClosed.LineTo(3, 3), FALSE);
+}
+
+// In the window's paint handler the context paints the client area, in the window's font.
+TEST(DcPaintDC, PaintsTheClientAreaInTheWindowFont) {
+  test::CTestDlg dialog;
+  int cellHeight = 0;
+  dialog.paintAction = [&] {
+    CPaintDC dc(&dialog);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kRed);
+    CPen* previous = dc.SelectObject(&pen);
+    dc.MoveTo(2, 3);
+    dc.LineTo(12, 3);
+    dc.SelectObject(previous);
+    dc.SetBkColor(kBlue);
+    dc.TextOut(2, 10, "Hx");
+    cellHeight = QFontMetrics(dialog.ClientWidget()->font(), dialog.ClientWidget()).height();
+  };
+  test::RunModal(dialog, [&](CDialog&) {
+    const QImage image =
+        dialog.ClientWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(cellHeight, 0);
+    for (int x = 2; x < 12; ++x) EXPECT_TRUE(Is(image, x, 3, kRed)) << x;
+    EXPECT_FALSE(Is(image, 12, 3, kRed));
+    EXPECT_TRUE(Is(image, 2, 10 + cellHeight - 1, kBlue));
+    EXPECT_FALSE(Is(image, 2, 10 + cellHeight, kBlue));
+  });
 }
 
 }  // namespace
