@@ -126,6 +126,13 @@ CWnd* CDialog::Owner() const {
 }
 
 int CDialog::DoModal() {
+  // Every run takes its steps, so steps meant for a run that fails or ends early never drive
+  // another window.
+  std::function<void(CDialog&)> steps;
+  if (auto& queue = ModalSteps(); !queue.empty()) {
+    steps = std::move(queue.front());
+    queue.pop_front();
+  }
   if (m_window != nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     return -1;
   }
@@ -153,10 +160,7 @@ int CDialog::DoModal() {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
       window->CentreOver(screen->availableGeometry());
     }
-    auto& queue = ModalSteps();
-    if (!queue.empty()) {
-      std::function<void(CDialog&)> steps = std::move(queue.front());
-      queue.pop_front();
+    if (steps) {
       // Bound to the window: if it is gone before the loop gets to it, the steps never run.
       QTimer::singleShot(0, window.data(), [this, steps = std::move(steps)] {
         QCoreApplication::processEvents();  // let the window be shown and activated

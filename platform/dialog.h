@@ -122,9 +122,10 @@ class CDialog : public CWnd {
 
   const DialogTemplate& Template() const { return m_template; }
 
-  // Runs `steps` inside the next modal loop that starts (any dialog), once its window is shown
-  // and pending events have run. Several calls queue up and are taken in order, one per modal
-  // loop. Tests use it to drive a window that a handler opens modally.
+  // Runs `steps` inside the modal loop of the next DoModal call (any dialog), once its window
+  // is shown and pending events have run. Several calls queue up and are taken in order, one
+  // per DoModal call; a DoModal that fails, or ends before its loop starts, drops its steps
+  // unrun. Tests use it to drive a window that a handler opens modally.
   static void OnNextModalLoop(std::function<void(CDialog&)> steps);
 
  protected:

@@ -230,9 +230,15 @@ DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
   if ((style & WS_SYSMENU) != 0) {
     m_systemMenuPopup = new QMenu(this);
     m_systemMenuPopup->setObjectName(QStringLiteral("systemMenu"));
-    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(shortcut, &QShortcut::activated, this,
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(menuKey, &QShortcut::activated, this,
             [this] { OpenSystemMenu(m_client->mapToGlobal(QPoint(0, 0))); });
+    // Alt+F4 is the system menu's Close. Most desktops take the key themselves and send a
+    // close request (closeEvent); where none does, it arrives here.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(closeKey, &QShortcut::activated, this, [this] {
+      Deliver(Message{MessageKind::SysCommand, SC_CLOSE});
+    });
   }
   if (menu != nullptr) BuildMenuBar(*menu, layout);
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <vector>
@@ -503,6 +504,14 @@ TEST(DialogClosing, ACloseHandlerRunsAndItsDefaultProcessingFollowsTheRules) {
   EXPECT_EQ(RunModal(box, [&](CDialog&) { box.TopLevelWidget()->close(); }), IDCANCEL);
 }
 
+TEST(DialogClosing, AltF4IsTheSystemMenusClose) {
+  CClosingDlg dialog(kMainTemplate);
+  const int result = RunModal(dialog, [&](CDialog&) { Key(Qt::Key_F4, Qt::AltModifier); });
+  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{SC_CLOSE}));
+  EXPECT_EQ(dialog.closes, 1);
+  EXPECT_EQ(result, kLeftOpen);  // its Close handler ends nothing
+}
+
 QMenu* OpenSystemMenuByKey(CDialog& dialog) {
   QTest::keyClick(dialog.TopLevelWidget(), Qt::Key_Space, Qt::AltModifier);
   Settle();
@@ -672,19 +681,31 @@ TEST(DialogModal, OneObjectRunsTwiceOnAFreshWindowEachTime) {
   (void)firstWindow;
 }
 
-TEST(DialogModal, EndingInInitialisationSkipsTheLoop) {
+TEST(DialogModal, EndingInInitialisationSkipsTheLoopAndItsSteps) {
   CTestDlg dialog;
   dialog.initAction = [](CTestDlg& d) {
     d.EndDialog(IDCANCEL);
     return TRUE;
   };
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  bool ran = false;
+  EXPECT_EQ(RunModal(dialog, [&](CDialog&) { ran = true; }), IDCANCEL);
   EXPECT_FALSE(dialog.IsWindowCreated());
+  EXPECT_FALSE(ran);
+  // The steps went with that run: the next one has none and is ended here.
+  CTestDlg next;
+  next.initAction = [](CTestDlg& d) {
+    QTimer::singleShot(0, [&d] { d.EndDialog(IDOK); });
+    return TRUE;
+  };
+  EXPECT_EQ(next.DoModal(), IDOK);
+  EXPECT_FALSE(ran);
 }
 
 TEST(DialogModal, CreationFailsWithoutTheTemplatesMenuOrWhenAlreadyRunning) {
   CDialog noMenu(kMainTemplate);  // SetMenuTemplate was not called
-  EXPECT_EQ(noMenu.DoModal(), -1);
+  bool ran = false;
+  EXPECT_EQ(RunModal(noMenu, [&](CDialog&) { ran = true; }), -1);
+  EXPECT_FALSE(ran);
   static constexpr MenuTemplate kOtherMenu{130, kPopups};
   noMenu.SetMenuTemplate(&kOtherMenu);
   EXPECT_EQ(noMenu.DoModal(), -1);
