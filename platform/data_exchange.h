@@ -28,8 +28,8 @@ class CDataExchange {
   bool m_failed = false;
 };
 
-void DDX_Text(CDataExchange* pDX, int id, double& value);  // 15 significant digits
-void DDX_Text(CDataExchange* pDX, int id, float& value);   // 6 significant digits
+void DDX_Text(CDataExchange* pDX, int id, double& value);       // 15 significant digits
+void DDX_Text(CDataExchange* pDX, int id, float& value);        // 6 significant digits
 void DDX_Text(CDataExchange* pDX, int id, std::string& value);  // any control's text
 void DDX_Check(CDataExchange* pDX, int id, int& value);         // 0 clear, 1 ticked
 
