@@ -36,12 +36,11 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// What the desktop shows about the program: its version, its name and its icon. With the
-// display name set, Qt appends it to the title bar of a window whose caption does not already
-// end with it ("Box Calculator — Orvanto"), as Linux desktops expect.
+// What the desktop shows about the program: its version, its desktop entry and its icon. No
+// display name is set: Qt would append it to every title ("Warning — Orvanto"), and the
+// windows' and message boxes' captions are meant to read exactly as written.
 void DescribeApplication() {
   QCoreApplication::setApplicationVersion(ToQString(version_info::kVersion));
-  QGuiApplication::setApplicationDisplayName(ToQString(version_info::kInternalName));
   QGuiApplication::setDesktopFileName(QStringLiteral("orvanto"));
   if (HICON icon = LoadIcon(IDR_MAINFRAME)) QGuiApplication::setWindowIcon(*icon);
 }

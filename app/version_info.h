@@ -1,8 +1,8 @@
 #pragma once
 // The program's version information: the fields a Windows build carries in its version
-// resource, kept in one place. The version number becomes the Qt application version and the
-// internal name the display name; the executable, the desktop entry (orvanto.desktop) and the
-// installed icon carry the program's name. The other fields have no place on this desktop.
+// resource, kept in one place. The version number becomes the Qt application version; the
+// executable, the desktop entry (orvanto.desktop) and the installed icon carry the program's
+// name. The other fields have no place on this desktop.
 
 #include <string_view>
 
