@@ -61,10 +61,10 @@ inline constexpr UINT ID_UNITS_ENGLISH = 32776;
 inline constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 // The resource script (resources.cpp).
-extern const DialogTemplate kAboutTemplate;      // 100
-extern const DialogTemplate kDesignTemplate;     // 102
-extern const DialogTemplate kBoxCalcTemplate;    // 130
-extern const MenuTemplate kMainMenu;             // 129
+extern const DialogTemplate kAboutTemplate;    // 100
+extern const DialogTemplate kDesignTemplate;   // 102
+extern const DialogTemplate kBoxCalcTemplate;  // 130
+extern const MenuTemplate kMainMenu;           // 129
 // String resources by id ("" when there is none): 101 "&About Orvanto...".
 std::string_view LoadStringResource(int id);
 
