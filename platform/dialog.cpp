@@ -4,8 +4,10 @@
 #include "platform/dialog.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -163,7 +165,15 @@ int CDialog::DoModal() {
     if (steps) {
       // Bound to the window: if it is gone before the loop gets to it, the steps never run.
       QTimer::singleShot(0, window.data(), [this, steps = std::move(steps)] {
-        QCoreApplication::processEvents();  // let the window be shown and activated
+        // Steps act as the user would, on the active window: wait (a second at most) for the
+        // window system to activate it, which it does at once on the offscreen platform and a
+        // little later on X11.
+        const QDeadlineTimer deadline(1000);
+        QCoreApplication::processEvents();
+        while (ContinueModal() && !m_window->isActiveWindow() && !deadline.hasExpired()) {
+          QThread::msleep(1);
+          QCoreApplication::processEvents();
+        }
         if (ContinueModal()) steps(*this);
       });
     }

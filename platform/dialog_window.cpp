@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -534,6 +535,13 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
       break;
   }
   QWidget::keyPressEvent(event);
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A modal window takes the keyboard when it opens, with or without a window manager to
+  // hand it over.
+  if (!event->spontaneous()) activateWindow();
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
