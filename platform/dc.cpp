@@ -160,9 +160,10 @@ CDC::CDC(QPaintDevice* device, const QFont* font) : m_pen(&m_stockPen), m_brush(
   m_painter->setFont(font != nullptr ? *font : QGuiApplication::font());
 }
 
-CDC::~CDC() = default;
+CDC::~CDC() { FlushPath(); }
 
 QPainter& CDC::Painter() {
+  FlushPath();
   if (!m_painter) m_painter = std::make_unique<QPainter>();
   return *m_painter;
 }
@@ -195,9 +196,10 @@ BOOL CDC::LineTo(int x, int y) {
   if (!IsPainting()) return FALSE;
   const Stroke stroke = StrokeOf(m_pen);
   if (stroke.width == 1) {
+    FlushPath();
     DrawThinLine(from.x, from.y, x, y, ToQColor(stroke.color));
   } else {
-    DrawWideLine(from.x, from.y, x, y, stroke.width, ToQColor(stroke.color));
+    DrawWideLine(from.x, from.y, x, y, stroke.width, stroke.color);
   }
   return TRUE;
 }
@@ -273,7 +275,7 @@ void CDC::DrawThinLine(int x0, int y0, int x1, int y1, const QColor& color) {
   if (count > 0) m_painter->drawPoints(points.data(), static_cast<int>(count));
 }
 
-void CDC::DrawWideLine(int x0, int y0, int x1, int y1, int width, const QColor& color) {
+void CDC::DrawWideLine(int x0, int y0, int x1, int y1, int width, COLORREF color) {
   if (x0 == x1 && y0 == y1) return;
   // Clip with a margin wider than the pen, so that the caps at the cut ends stay off the device.
   const double margin = width + 2.0;
@@ -288,12 +290,41 @@ void CDC::DrawWideLine(int x0, int y0, int x1, int y1, int width, const QColor& 
   // Odd widths centre on pixel centres, even widths on pixel corners, so both cover whole
   // pixels on either side of an axis-aligned segment.
   const double shift = width % 2 == 1 ? 0.5 : 0.0;
-  m_painter->setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  m_painter->drawLine(QLineF(ax + shift, ay + shift, bx + shift, by + shift));
+  const QPointF from(ax + shift, ay + shift);
+  const QPointF to(bx + shift, by + shift);
+  const bool clipped = ax != x0 || ay != y0 || bx != x1 || by != y1;
+  const bool continues = !m_path.empty() && m_path.back() == from && m_pathWidth == width &&
+                         m_pathColor == color && !clipped;
+  if (!continues) {
+    FlushPath();
+    if (clipped) {
+      const QPointF segment[] = {from, to};
+      StrokeWide(segment, 2, width, color);
+      return;
+    }
+    m_path.push_back(from);
+    m_pathWidth = width;
+    m_pathColor = color;
+  }
+  m_path.push_back(to);
+}
+
+void CDC::StrokeWide(const QPointF* points, int count, int width, COLORREF color) {
+  m_painter->setPen(QPen(ToQColor(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  m_painter->drawPolyline(points, count);
+}
+
+void CDC::FlushPath() {
+  if (m_path.empty()) return;
+  if (IsPainting()) {
+    StrokeWide(m_path.data(), static_cast<int>(m_path.size()), m_pathWidth, m_pathColor);
+  }
+  m_path.clear();
 }
 
 BOOL CDC::TextOut(int x, int y, std::string_view utf8) {
   if (!IsPainting()) return FALSE;
+  FlushPath();
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   const QFontMetrics metrics = m_painter->fontMetrics();
   const long long width = metrics.horizontalAdvance(text);
@@ -327,6 +358,7 @@ BOOL CDC::TextOut(int x, int y, std::string_view utf8) {
 // ellipse inset by the pen's width.
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
   if (!IsPainting()) return FALSE;
+  FlushPath();
   const auto [l, r] = std::minmax({static_cast<long long>(left), static_cast<long long>(right)});
   const auto [t, b] = std::minmax({static_cast<long long>(top), static_cast<long long>(bottom)});
   if (l == r || t == b) return TRUE;
@@ -375,6 +407,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
   if (icon == nullptr || icon->isNull() || !IsPainting()) return FALSE;
+  FlushPath();
   if (x >= m_deviceWidth || static_cast<long long>(x) + kIconSize <= 0 || y >= m_deviceHeight ||
       static_cast<long long>(y) + kIconSize <= 0) {
     return TRUE;

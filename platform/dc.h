@@ -18,8 +18,10 @@
 // 1-pixel pen, white brush). As with a device context, an object must not be destroyed while
 // it is selected: select the previous one back first.
 
+#include <QPointF>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/icon.h"
 #include "platform/win_types.h"
@@ -113,7 +115,9 @@ class CDC {
  private:
   bool IsPainting() const;
   void DrawThinLine(int x0, int y0, int x1, int y1, const QColor& color);
-  void DrawWideLine(int x0, int y0, int x1, int y1, int width, const QColor& color);
+  void DrawWideLine(int x0, int y0, int x1, int y1, int width, COLORREF color);
+  void StrokeWide(const QPointF* points, int count, int width, COLORREF color);
+  void FlushPath();
   void FillClipped(long long left, long long top, long long right, long long bottom,
                    const QColor& color);
 
@@ -127,6 +131,12 @@ class CDC {
   Point m_position{0, 0};
   COLORREF m_bkColor = RGB(255, 255, 255);
   UINT m_textAlign = TA_LEFT | TA_TOP;
+  // Wide segments that join end to start with the same pen are stroked as one polyline when
+  // the run ends (any other drawing, or the end of the paint): QPainter's cost is per stroke,
+  // and a chart curve is hundreds of such segments.
+  std::vector<QPointF> m_path;
+  int m_pathWidth = 0;
+  COLORREF m_pathColor = 0;
 };
 
 // Paints on a window's client area in the window's font; construct it only inside the window's
