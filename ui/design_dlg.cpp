@@ -96,14 +96,14 @@ void CDesignDlg::OnSysCommand(UINT id, LPARAM /*lParam*/) {
   }
 }
 
+// The chart, or only the icon while the window is minimised.
 void CDesignDlg::OnPaint() {
+  CPaintDC dc(this);
   if (IsIconic()) {
-    CPaintDC dc(this);
     Rect client{};
     GetClientRect(&client);
     DrawMinimisedIcon(dc, client.Width(), client.Height(), m_hIcon);
   } else {
-    CPaintDC dc(this);
     DrawResponseChart(dc, *this);
   }
 }
