@@ -34,6 +34,9 @@
 namespace orvanto {
 namespace {
 
+using test::CaseName;
+using test::PrintTo;
+
 using test::ChooseMenu;
 using test::ChooseSystemMenu;
 using test::Click;
@@ -42,19 +45,6 @@ using test::MessageBoxRecorder;
 using test::PressKey;
 using test::RunModal;
 using test::RunNextModal;
-
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char c : std::string(info.param.name)) {
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-  }
-  return name;
-}
 
 class MainWindowTest : public ::testing::Test {
  public:

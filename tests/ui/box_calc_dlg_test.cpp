@@ -27,6 +27,9 @@
 namespace orvanto {
 namespace {
 
+using test::CaseName;
+using test::PrintTo;
+
 using test::ChooseMenu;
 using test::Click;
 using test::FieldText;
@@ -142,20 +145,6 @@ class BoxCalculatorTest : public ::testing::Test {
  private:
   QString m_savedQtName;
 };
-
-// Cases print as their names in gtest's messages.
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char c : std::string(info.param.name)) {
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-  }
-  return name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Opening

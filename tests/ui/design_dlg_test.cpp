@@ -27,6 +27,8 @@
 namespace orvanto {
 namespace {
 
+using test::PrintTo;
+
 using test::ChooseMenu;
 using test::Click;
 using test::FieldText;

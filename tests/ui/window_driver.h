@@ -27,7 +27,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -232,5 +234,21 @@ class MessageBoxRecorder {
     return m_answer;
   }};
 };
+
+// Table rows print as their names in gtest's messages and ctest's list; a test file brings
+// these in with `using test::PrintTo;` so that argument-dependent lookup finds them.
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// A row's name as a test name: its letters and digits.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
 
 }  // namespace orvanto::test
