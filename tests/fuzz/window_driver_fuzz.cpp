@@ -11,6 +11,7 @@
 // What is checked after every step:
 //   - the record (every member, the curves bit for bit), every field's text, the labels and the
 //     check boxes are the model's; the message boxes shown are the model's, text and style;
+//   - the read-only result fields (and the hidden Peak) show texts that read back;
 //   - exactly one of m_bEnglish / m_bMetric and one of m_bShowOutput / m_bShowPower is 1, and
 //     m_bCalculated never goes back to 0;
 //   - a Calculate that stops leaves the results as shown, the curves and m_bCalculated as they
@@ -738,6 +739,15 @@ class Driver {
               Quoted(text));
       }
     }
+    // The user cannot retype a read-only field: what it shows must read back, or every later
+    // exchange (Exit included) would stop there.
+    for (const int id : kResultFields) {
+      if (!ParseFloat(ShownText(dlg, id))) {
+        Fault("read-only field " + std::to_string(id) + " shows " + Quoted(ShownText(dlg, id)) +
+              ", which does not read back");
+      }
+    }
+    if (!ParseDouble(ShownText(dlg, IDC_PEAK))) Fault("the hidden Peak field does not read back");
     if (IsTicked(dlg, IDC_OUTPUT_RESPONSE) != m_main.outputTicked ||
         IsTicked(dlg, IDC_POWER_RESPONSE) != m_main.powerTicked) {
       Fault("the display check boxes are not as the model says");
