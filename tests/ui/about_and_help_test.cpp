@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/icon.h"
+#include "tests/ui/main_window_test.h"
 #include "tests/ui/window_driver.h"
 #include "ui/about_dlg.h"
 #include "ui/design_dlg.h"
@@ -46,24 +47,7 @@ using test::PressKey;
 using test::RunModal;
 using test::RunNextModal;
 
-class MainWindowTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    m_savedQtName = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName("Orvanto");
-  }
-  void TearDown() override { QCoreApplication::setApplicationName(m_savedQtName); }
-
-  void WithMainWindow(const std::function<void()>& steps) {
-    RunModal(main, [&](CDialog&) { steps(); });
-  }
-
-  CDesignDlg main;
-  MessageBoxRecorder boxes;
-
- private:
-  QString m_savedQtName;
-};
+using test::MainWindowTest;
 
 // ---------------------------------------------------------------------------------------------
 // About box

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dc.h"
+#include "tests/ui/main_window_test.h"
 #include "tests/ui/window_driver.h"
 #include "ui/design_dlg.h"
 #include "ui/resource.h"
@@ -102,19 +103,8 @@ void Tick(const CWnd& box, Ticks wanted) {
 }
 
 // One main window per test; the box calculator opens from its menu, as the user opens it.
-class BoxCalculatorTest : public ::testing::Test {
+class BoxCalculatorTest : public test::MainWindowTest {
  public:
-  void SetUp() override {
-    m_savedQtName = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName("Orvanto");
-  }
-  void TearDown() override { QCoreApplication::setApplicationName(m_savedQtName); }
-
-  // Runs the main window with `steps` inside.
-  void WithMainWindow(const std::function<void()>& steps) {
-    RunModal(main, [&](CDialog&) { steps(); });
-  }
-
   // Chooses "&Box Calculator" in the main window and runs `steps` in the box calculator; the
   // driver ends it afterwards unless the steps closed it.
   void OpenBoxCalculator(const std::function<void(CBoxCalcDlg&)>& steps) {
@@ -138,12 +128,6 @@ class BoxCalculatorTest : public ::testing::Test {
     Click(main, IDC_CALCULATE);
     ASSERT_EQ(FieldText(main, IDC_VB), "50");
   }
-
-  CDesignDlg main;
-  MessageBoxRecorder boxes;
-
- private:
-  QString m_savedQtName;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "tests/ui/main_window_test.h"
 #include "tests/ui/window_driver.h"
 #include "ui/online_help.h"
 #include "ui/resource.h"
@@ -84,35 +85,7 @@ void ExpectShown(const CWnd& window, const std::vector<Shown>& expected) {
   }
 }
 
-// Each test runs one main window. The platform's own message boxes carry the application's
-// name; the test program takes the program's name for them.
-class DesignWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_savedQtName = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName("Orvanto");
-    if (CWinApp* app = AfxGetApp()) {
-      m_savedAppName = app->m_appName;
-      app->m_appName = "Orvanto";
-    }
-  }
-  void TearDown() override {
-    QCoreApplication::setApplicationName(m_savedQtName);
-    if (CWinApp* app = AfxGetApp()) app->m_appName = m_savedAppName;
-  }
-
-  // Runs the window with `steps` inside; returns what DoModal returned.
-  int Run(const std::function<void()>& steps) {
-    return RunModal(dlg, [&](CDialog&) { steps(); });
-  }
-
-  CDesignDlg dlg;
-  MessageBoxRecorder boxes;
-
- private:
-  QString m_savedQtName;
-  std::string m_savedAppName;
-};
+using DesignWindowTest = test::MainWindowTest;
 
 const std::vector<Shown> kDefaultsShown = {
     {IDC_QTC, "0.7"},
@@ -189,11 +162,11 @@ TEST(DesignTemplate, HoldsEveryControlInTemplateOrder) {
 }
 
 TEST_F(DesignWindowTest, EveryControlWithAnIdIsMadeAsItsKind) {
-  Run([&] {
+  WithMainWindow([&] {
     for (const ControlTemplate& control : kDesignTemplate.controls) {
       if (control.id == -1) continue;
       SCOPED_TRACE(testing::Message() << "control " << control.id);
-      QWidget* widget = dlg.GetDlgItem(control.id);
+      QWidget* widget = main.GetDlgItem(control.id);
       ASSERT_NE(widget, nullptr);
       switch (control.kind) {
         case ControlKind::Edit: {
@@ -226,14 +199,14 @@ TEST_F(DesignWindowTest, EveryControlWithAnIdIsMadeAsItsKind) {
 // Start-up
 
 TEST_F(DesignWindowTest, StartsWithTheDefaultsFocusOnQtcAndTheAboutEntry) {
-  const int result = Run([&] {
-    ExpectShown(dlg, kDefaultsShown);
-    EXPECT_TRUE(IsChecked(dlg, IDC_OUTPUT_RESPONSE));
-    EXPECT_FALSE(IsChecked(dlg, IDC_POWER_RESPONSE));
-    EXPECT_TRUE(HasFocus(dlg, IDC_QTC));
-    EXPECT_EQ(dlg.TopLevelWidget()->windowTitle(), "Orvanto");
+  const int result = WithMainWindow([&] {
+    ExpectShown(main, kDefaultsShown);
+    EXPECT_TRUE(IsChecked(main, IDC_OUTPUT_RESPONSE));
+    EXPECT_FALSE(IsChecked(main, IDC_POWER_RESPONSE));
+    EXPECT_TRUE(HasFocus(main, IDC_QTC));
+    EXPECT_EQ(main.TopLevelWidget()->windowTitle(), "Orvanto");
 
-    CMenu* systemMenu = dlg.GetSystemMenu(FALSE);
+    CMenu* systemMenu = main.GetSystemMenu(FALSE);
     ASSERT_NE(systemMenu, nullptr);
     const auto& items = systemMenu->Items();
     ASSERT_GE(items.size(), 2u);
@@ -244,19 +217,19 @@ TEST_F(DesignWindowTest, StartsWithTheDefaultsFocusOnQtcAndTheAboutEntry) {
   });
   EXPECT_EQ(result, kEndedByTest);
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(dlg.m_bCalculated, 0);
-  EXPECT_EQ(dlg.m_bMetric, 1);
-  EXPECT_EQ(dlg.m_bEnglish, 0);
+  EXPECT_EQ(main.m_bCalculated, 0);
+  EXPECT_EQ(main.m_bMetric, 1);
+  EXPECT_EQ(main.m_bEnglish, 0);
 }
 
 TEST_F(DesignWindowTest, ConstructionLeavesTheRecordEmptyAndLoadsTheIcon) {
-  EXPECT_NE(dlg.m_hIcon, nullptr);
-  EXPECT_EQ(dlg.m_dQtc, 0);
-  EXPECT_EQ(dlg.m_fVb, 0);
-  EXPECT_EQ(dlg.m_bShowOutput, 0);
-  EXPECT_EQ(dlg.m_strVasUnit, "");
-  EXPECT_FALSE(dlg.IsWindowCreated());
-  EXPECT_EQ(&dlg.Template(), &kDesignTemplate);
+  EXPECT_NE(main.m_hIcon, nullptr);
+  EXPECT_EQ(main.m_dQtc, 0);
+  EXPECT_EQ(main.m_fVb, 0);
+  EXPECT_EQ(main.m_bShowOutput, 0);
+  EXPECT_EQ(main.m_strVasUnit, "");
+  EXPECT_FALSE(main.IsWindowCreated());
+  EXPECT_EQ(&main.Template(), &kDesignTemplate);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,12 +244,12 @@ struct CalculateCase {
 class CalculateTest : public DesignWindowTest, public testing::WithParamInterface<CalculateCase> {};
 
 TEST_P(CalculateTest, ShowsTheAlignment) {
-  Run([&] {
-    Perform(dlg, GetParam().steps);
-    ExpectShown(dlg, GetParam().shown);
+  WithMainWindow([&] {
+    Perform(main, GetParam().steps);
+    ExpectShown(main, GetParam().shown);
   });
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(dlg.m_bCalculated, 1);
+  EXPECT_EQ(main.m_bCalculated, 1);
 }
 
 // clang-format off
@@ -304,24 +277,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalculateTest, testing::Values(
 // clang-format on
 
 TEST_F(DesignWindowTest, QtcOneHasAPeak) {
-  Run([&] {
-    TypeInto(dlg, IDC_QTC, "1");
-    Click(dlg, IDC_CALCULATE);
+  WithMainWindow([&] {
+    TypeInto(main, IDC_QTC, "1");
+    Click(main, IDC_CALCULATE);
   });
-  EXPECT_NEAR(dlg.m_dPeak, 20 * std::log10(1 / std::sqrt(0.75)), 1e-12);
-  EXPECT_NEAR(dlg.m_dPeak, 1.249387366083, 1e-12);
+  EXPECT_NEAR(main.m_dPeak, 20 * std::log10(1 / std::sqrt(0.75)), 1e-12);
+  EXPECT_NEAR(main.m_dPeak, 1.249387366083, 1e-12);
 }
 
 // Undefined alignments (Qtc = -Qts makes the box volume divide by zero) show whatever the
 // number formatting gives, and the window goes on working.
 TEST_F(DesignWindowTest, AnUndefinedAlignmentStillShowsAndRepaints) {
-  Run([&] {
-    TypeInto(dlg, IDC_QTC, "-0.342");
-    Click(dlg, IDC_CALCULATE);
-    EXPECT_FALSE(GrabClient(dlg).isNull());
-    Click(dlg, IDC_POWER_RESPONSE);
-    EXPECT_FALSE(GrabClient(dlg).isNull());
-    EXPECT_EQ(FieldText(dlg, IDC_QTC), "-0.342");
+  WithMainWindow([&] {
+    TypeInto(main, IDC_QTC, "-0.342");
+    Click(main, IDC_CALCULATE);
+    EXPECT_FALSE(GrabClient(main).isNull());
+    Click(main, IDC_POWER_RESPONSE);
+    EXPECT_FALSE(GrabClient(main).isNull());
+    EXPECT_EQ(FieldText(main, IDC_QTC), "-0.342");
   });
   EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -342,22 +315,22 @@ class CalculationStopTest : public DesignWindowTest,
 TEST_P(CalculationStopTest, ShowsTheMessageAndPutsBackTheParameters) {
   const StopCase& stop = GetParam();
   std::vector<std::string> qtcWhileShown;
-  boxes.OnBox([&](const MessageBoxRequest&) { qtcWhileShown.push_back(FieldText(dlg, IDC_QTC)); });
-  Run([&] {
-    Perform(dlg, stop.typed);
-    const std::string typedQtc = FieldText(dlg, IDC_QTC);
-    Click(dlg, IDC_CALCULATE);
+  boxes.OnBox([&](const MessageBoxRequest&) { qtcWhileShown.push_back(FieldText(main, IDC_QTC)); });
+  WithMainWindow([&] {
+    Perform(main, stop.typed);
+    const std::string typedQtc = FieldText(main, IDC_QTC);
+    Click(main, IDC_CALCULATE);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     // The box is shown while the fields still hold what was typed.
     EXPECT_EQ(qtcWhileShown, std::vector<std::string>{typedQtc});
-    ExpectShown(dlg, stop.shown);
-    EXPECT_TRUE(IsChecked(dlg, IDC_OUTPUT_RESPONSE));
+    ExpectShown(main, stop.shown);
+    EXPECT_TRUE(IsChecked(main, IDC_OUTPUT_RESPONSE));
   });
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, stop.message);
   EXPECT_EQ(boxes.Boxes()[0].caption, "Warning");
   EXPECT_EQ(boxes.Boxes()[0].style, MB_ICONERROR | MB_OK);
-  EXPECT_EQ(dlg.m_bCalculated, 0);
+  EXPECT_EQ(main.m_bCalculated, 0);
 }
 
 // The first four stops put back all eight parameters, the other five all but Qtc.
@@ -391,16 +364,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalculationStopTest, testing::Values(
 // clang-format on
 
 TEST_F(DesignWindowTest, AStopAfterASuccessKeepsTheResultsAndTheChart) {
-  Run([&] {
-    Click(dlg, IDC_CALCULATE);
-    const QImage before = GrabClient(dlg);
-    TypeInto(dlg, IDC_QTC, "0");
-    Click(dlg, IDC_CALCULATE);
-    ExpectShown(dlg, {{IDC_QTC, "0.7"}, {IDC_VB, "58.3698"}, {IDC_FB, "49.1228"}});
-    EXPECT_EQ(GrabClient(dlg), before);
+  WithMainWindow([&] {
+    Click(main, IDC_CALCULATE);
+    const QImage before = GrabClient(main);
+    TypeInto(main, IDC_QTC, "0");
+    Click(main, IDC_CALCULATE);
+    ExpectShown(main, {{IDC_QTC, "0.7"}, {IDC_VB, "58.3698"}, {IDC_FB, "49.1228"}});
+    EXPECT_EQ(GrabClient(main), before);
   });
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(dlg.m_bCalculated, 1);
+  EXPECT_EQ(main.m_bCalculated, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,19 +391,19 @@ class UnreadableFieldTest : public DesignWindowTest,
 
 TEST_P(UnreadableFieldTest, SaysSoAndGoesOn) {
   const UnreadableCase& c = GetParam();
-  const int result = Run([&] {
-    TypeInto(dlg, IDC_FS, "abc");
-    Perform(dlg, {c.action});
+  const int result = WithMainWindow([&] {
+    TypeInto(main, IDC_FS, "abc");
+    Perform(main, {c.action});
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Please enter a number.");
     EXPECT_EQ(boxes.Boxes()[0].caption, "Orvanto");
     EXPECT_EQ(boxes.Boxes()[0].style, MB_ICONEXCLAMATION | MB_OK);
-    EXPECT_TRUE(dlg.IsWindowCreated());
-    ExpectShown(dlg, c.shown);
+    EXPECT_TRUE(main.IsWindowCreated());
+    ExpectShown(main, c.shown);
     if (c.windowStays) {
       // Nothing wrote the fields back: the faulty text waits, focused and selected.
-      EXPECT_TRUE(HasFocus(dlg, IDC_FS));
-      auto* fs = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_FS));
+      EXPECT_TRUE(HasFocus(main, IDC_FS));
+      auto* fs = qobject_cast<QLineEdit*>(main.GetDlgItem(IDC_FS));
       ASSERT_NE(fs, nullptr);
       EXPECT_EQ(fs->selectedText(), "abc");
     }
@@ -454,36 +427,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableFieldTest, testing::Values(
 // clang-format on
 
 TEST_F(DesignWindowTest, AnUnreadableFieldKeepsTheWindowOpenOnClose) {
-  const int result = Run([&] {
-    TypeInto(dlg, IDC_XMAX, "");  // empty counts as unreadable
-    dlg.TopLevelWidget()->close();
+  const int result = WithMainWindow([&] {
+    TypeInto(main, IDC_XMAX, "");  // empty counts as unreadable
+    main.TopLevelWidget()->close();
     Settle();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Please enter a number.");
-    EXPECT_TRUE(dlg.IsWindowCreated());
-    EXPECT_TRUE(HasFocus(dlg, IDC_XMAX));
+    EXPECT_TRUE(main.IsWindowCreated());
+    EXPECT_TRUE(HasFocus(main, IDC_XMAX));
   });
   EXPECT_EQ(result, kEndedByTest);
 }
 
 TEST_F(DesignWindowTest, ExitEndsTheWindowWithOk) {
-  EXPECT_EQ(Run([&] { ChooseMenu(dlg, "&File", "&Exit"); }), IDOK);
+  EXPECT_EQ(WithMainWindow([&] { ChooseMenu(main, "&File", "&Exit"); }), IDOK);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(DesignWindowTest, TheCloseBoxEndsTheWindowWithOk) {
-  EXPECT_EQ(Run([&] {
-              TypeInto(dlg, IDC_QTC, "0");  // zero is readable
-              dlg.TopLevelWidget()->close();
+  EXPECT_EQ(WithMainWindow([&] {
+              TypeInto(main, IDC_QTC, "0");  // zero is readable
+              main.TopLevelWidget()->close();
               Settle();
             }),
             IDOK);
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(dlg.m_dQtc, 0);
+  EXPECT_EQ(main.m_dQtc, 0);
 }
 
 TEST_F(DesignWindowTest, TheSystemMenusCloseEndsTheWindowWithOk) {
-  EXPECT_EQ(Run([&] { test::ChooseSystemMenu(dlg, "&Close"); }), IDOK);
+  EXPECT_EQ(WithMainWindow([&] { test::ChooseSystemMenu(main, "&Close"); }), IDOK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -498,9 +471,9 @@ struct UnitsCase {
 class UnitsTest : public DesignWindowTest, public testing::WithParamInterface<UnitsCase> {};
 
 TEST_P(UnitsTest, ConvertsAndRelabels) {
-  Run([&] {
-    Perform(dlg, GetParam().steps);
-    ExpectShown(dlg, GetParam().shown);
+  WithMainWindow([&] {
+    Perform(main, GetParam().steps);
+    ExpectShown(main, GetParam().shown);
   });
   EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -539,14 +512,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnitsTest, testing::Values(
 // clang-format on
 
 TEST_F(DesignWindowTest, UnitCommandsNeitherCalculateNorRepaint) {
-  Run([&] {
-    TypeInto(dlg, IDC_QTC, "0");
-    ChooseMenu(dlg, "&Units", "&English");
-    ChooseMenu(dlg, "&Units", "&Metric");
-    EXPECT_EQ(FieldText(dlg, IDC_QTC), "0");
+  WithMainWindow([&] {
+    TypeInto(main, IDC_QTC, "0");
+    ChooseMenu(main, "&Units", "&English");
+    ChooseMenu(main, "&Units", "&Metric");
+    EXPECT_EQ(FieldText(main, IDC_QTC), "0");
   });
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(dlg.m_bCalculated, 0);
+  EXPECT_EQ(main.m_bCalculated, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -561,13 +534,13 @@ struct DisplayCase {
 class DisplayBoxTest : public DesignWindowTest, public testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(DisplayBoxTest, BehaveAsRadioButtons) {
-  Run([&] {
-    for (int id : GetParam().clicks) Click(dlg, id);
-    EXPECT_EQ(IsChecked(dlg, IDC_OUTPUT_RESPONSE), GetParam().output);
-    EXPECT_EQ(IsChecked(dlg, IDC_POWER_RESPONSE), GetParam().power);
+  WithMainWindow([&] {
+    for (int id : GetParam().clicks) Click(main, id);
+    EXPECT_EQ(IsChecked(main, IDC_OUTPUT_RESPONSE), GetParam().output);
+    EXPECT_EQ(IsChecked(main, IDC_POWER_RESPONSE), GetParam().power);
   });
-  EXPECT_EQ(dlg.m_bShowOutput, GetParam().output ? 1 : 0);
-  EXPECT_EQ(dlg.m_bShowPower, GetParam().power ? 1 : 0);
+  EXPECT_EQ(main.m_bShowOutput, GetParam().output ? 1 : 0);
+  EXPECT_EQ(main.m_bShowPower, GetParam().power ? 1 : 0);
 }
 
 // clang-format off
@@ -580,30 +553,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayBoxTest, testing::Values(
 // clang-format on
 
 TEST_F(DesignWindowTest, DisplayBoxesRunNoCalculationBeforeTheFirst) {
-  Run([&] {
-    TypeInto(dlg, IDC_QTC, "0");  // would stop a calculation
-    Click(dlg, IDC_POWER_RESPONSE);
-    Click(dlg, IDC_OUTPUT_RESPONSE);
-    ExpectShown(dlg, {{IDC_QTC, "0"}, {IDC_VB, "0"}});
+  WithMainWindow([&] {
+    TypeInto(main, IDC_QTC, "0");  // would stop a calculation
+    Click(main, IDC_POWER_RESPONSE);
+    Click(main, IDC_OUTPUT_RESPONSE);
+    ExpectShown(main, {{IDC_QTC, "0"}, {IDC_VB, "0"}});
   });
   EXPECT_TRUE(boxes.Boxes().empty());
-  EXPECT_EQ(dlg.m_bCalculated, 0);
+  EXPECT_EQ(main.m_bCalculated, 0);
 }
 
 TEST_F(DesignWindowTest, DisplayBoxesRecalculateAfterTheFirst) {
-  Run([&] {
-    Click(dlg, IDC_CALCULATE);
-    TypeInto(dlg, IDC_QTC, "1");
-    Click(dlg, IDC_POWER_RESPONSE);
-    ExpectShown(dlg, {{IDC_VB, "24.6581"}, {IDC_FB, "70.1754"}});
-    TypeInto(dlg, IDC_QTC, "0.3");
-    Click(dlg, IDC_OUTPUT_RESPONSE);
-    ExpectShown(dlg, {{IDC_VB, "-807.522"}});
-    TypeInto(dlg, IDC_QTC, "0");
-    Click(dlg, IDC_POWER_RESPONSE);
+  WithMainWindow([&] {
+    Click(main, IDC_CALCULATE);
+    TypeInto(main, IDC_QTC, "1");
+    Click(main, IDC_POWER_RESPONSE);
+    ExpectShown(main, {{IDC_VB, "24.6581"}, {IDC_FB, "70.1754"}});
+    TypeInto(main, IDC_QTC, "0.3");
+    Click(main, IDC_OUTPUT_RESPONSE);
+    ExpectShown(main, {{IDC_VB, "-807.522"}});
+    TypeInto(main, IDC_QTC, "0");
+    Click(main, IDC_POWER_RESPONSE);
     // The stop puts back the toggles as the box had just set them.
-    EXPECT_TRUE(IsChecked(dlg, IDC_POWER_RESPONSE));
-    EXPECT_FALSE(IsChecked(dlg, IDC_OUTPUT_RESPONSE));
+    EXPECT_TRUE(IsChecked(main, IDC_POWER_RESPONSE));
+    EXPECT_FALSE(IsChecked(main, IDC_OUTPUT_RESPONSE));
   });
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "Operation Stopped: Qtc can't equal 0");
@@ -613,13 +586,13 @@ TEST_F(DesignWindowTest, DisplayBoxesRecalculateAfterTheFirst) {
 // Keys, menus and the other windows
 
 TEST_F(DesignWindowTest, EnterAndEscapeDoNotEndTheWindow) {
-  const int result = Run([&] {
+  const int result = WithMainWindow([&] {
     for (int id : {IDC_QTC, IDC_VB, IDC_CALCULATE, IDC_POWER_RESPONSE}) {
-      dlg.GetDlgItem(id)->setFocus(Qt::TabFocusReason);
-      PressKey(dlg, Qt::Key_Return);
-      PressKey(dlg, Qt::Key_Enter);
-      PressKey(dlg, Qt::Key_Escape);
-      EXPECT_TRUE(dlg.IsWindowCreated()) << "control " << id;
+      main.GetDlgItem(id)->setFocus(Qt::TabFocusReason);
+      PressKey(main, Qt::Key_Return);
+      PressKey(main, Qt::Key_Enter);
+      PressKey(main, Qt::Key_Escape);
+      EXPECT_TRUE(main.IsWindowCreated()) << "control " << id;
     }
   });
   EXPECT_EQ(result, kEndedByTest);
@@ -641,14 +614,14 @@ TEST_F(DesignWindowTest, TabVisitsTheVisibleControlsInTemplateOrder) {
                                      IDC_POWER_RESPONSE,
                                      IDC_ONLINE_HELP,
                                      IDC_QTC};
-  Run([&] {
-    ASSERT_TRUE(HasFocus(dlg, IDC_QTC));
+  WithMainWindow([&] {
+    ASSERT_TRUE(HasFocus(main, IDC_QTC));
     std::vector<int> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      PressKey(dlg, Qt::Key_Tab);
+      PressKey(main, Qt::Key_Tab);
       int id = 0;
       for (int candidate : expected) {
-        if (test::FocusedControl(dlg) == dlg.GetDlgItem(candidate)) id = candidate;
+        if (test::FocusedControl(main) == main.GetDlgItem(candidate)) id = candidate;
       }
       visited.push_back(id);
     }
@@ -664,7 +637,7 @@ TEST_F(DesignWindowTest, TheMenuBarHoldsItsPopupsInOrder) {
       {"&Box Calculator", {"&Box Calculator"}},
       {"&Help", {"&Online Help", "&About"}},
   };
-  Run([&] { EXPECT_EQ(test::MenuBarShown(dlg), expected); });
+  WithMainWindow([&] { EXPECT_EQ(test::MenuBarShown(main), expected); });
 }
 
 TEST_F(DesignWindowTest, AboutOpensFromTheHelpMenuAndTheSystemMenu) {
@@ -675,16 +648,16 @@ TEST_F(DesignWindowTest, AboutOpensFromTheHelpMenuAndTheSystemMenu) {
       EXPECT_EQ(about.TopLevelWidget()->windowTitle(), "About Orvanto");
     });
   };
-  Run([&] {
+  WithMainWindow([&] {
     expectAbout();
-    ChooseMenu(dlg, "&Help", "&About");
+    ChooseMenu(main, "&Help", "&About");
     expectAbout();
-    test::ChooseSystemMenu(dlg, "&About Orvanto...");
+    test::ChooseSystemMenu(main, "&About Orvanto...");
     // Any system command 0x0010 to 0x001F is the About entry.
     expectAbout();
-    dlg.Dispatch(Message{MessageKind::SysCommand, IDM_ABOUTBOX + 0xFu});
+    main.Dispatch(Message{MessageKind::SysCommand, IDM_ABOUTBOX + 0xFu});
     Settle();
-    EXPECT_TRUE(dlg.IsWindowCreated());
+    EXPECT_TRUE(main.IsWindowCreated());
   });
   EXPECT_EQ(opened, (std::vector<int>{IDD_ABOUTBOX, IDD_ABOUTBOX, IDD_ABOUTBOX}));
   EXPECT_TRUE(boxes.Boxes().empty());
@@ -694,9 +667,9 @@ TEST_F(DesignWindowTest, OnlineHelpOffersTheSiteFromTheMenuAndTheButton) {
   std::vector<BrowserLaunch> launches;
   ScopedBrowserLaunchHandler browser([&](const BrowserLaunch& l) { launches.push_back(l); });
   boxes.SetAnswer(IDCANCEL);
-  Run([&] {
-    ChooseMenu(dlg, "&Help", "&Online Help");
-    Click(dlg, IDC_ONLINE_HELP);
+  WithMainWindow([&] {
+    ChooseMenu(main, "&Help", "&Online Help");
+    Click(main, IDC_ONLINE_HELP);
   });
   ASSERT_EQ(boxes.Boxes().size(), 2u);
   for (const MessageBoxRequest& box : boxes.Boxes()) {
@@ -716,18 +689,18 @@ TEST_F(DesignWindowTest, TheBoxCalculatorGetsTheVolumeAndUnitsAsTheyStand) {
   const auto expectBoxCalculator = [&] {
     RunNextModal([&](CDialog& box) {
       openings.push_back(
-          {box.Template().id, FieldText(box, IDC_BOX_VB), dlg.m_boxCalcDlg.m_bEnglish});
+          {box.Template().id, FieldText(box, IDC_BOX_VB), main.m_boxCalcDlg.m_bEnglish});
     });
   };
-  Run([&] {
+  WithMainWindow([&] {
     expectBoxCalculator();
-    ChooseMenu(dlg, "&Box Calculator", "&Box Calculator");
-    Click(dlg, IDC_CALCULATE);
-    ChooseMenu(dlg, "&Units", "&English");
+    ChooseMenu(main, "&Box Calculator", "&Box Calculator");
+    Click(main, IDC_CALCULATE);
+    ChooseMenu(main, "&Units", "&English");
     expectBoxCalculator();
-    ChooseMenu(dlg, "&Box Calculator", "&Box Calculator");
-    EXPECT_TRUE(dlg.IsWindowCreated());
-    EXPECT_EQ(FieldText(dlg, IDC_VB), "3561.94");
+    ChooseMenu(main, "&Box Calculator", "&Box Calculator");
+    EXPECT_TRUE(main.IsWindowCreated());
+    EXPECT_EQ(FieldText(main, IDC_VB), "3561.94");
   });
   ASSERT_EQ(openings.size(), 2u);
   EXPECT_EQ(openings[0].templateId, IDD_BOXCALC_DIALOG);
@@ -739,9 +712,9 @@ TEST_F(DesignWindowTest, TheBoxCalculatorGetsTheVolumeAndUnitsAsTheyStand) {
 
 TEST_F(DesignWindowTest, TheDragIconIsTheApplicationIcon) {
   std::intptr_t result = 0;
-  ASSERT_TRUE(dlg.Dispatch(Message{MessageKind::QueryDragIcon}, &result));
-  EXPECT_EQ(reinterpret_cast<HICON>(result), dlg.m_hIcon);
-  EXPECT_NE(dlg.m_hIcon, nullptr);
+  ASSERT_TRUE(main.Dispatch(Message{MessageKind::QueryDragIcon}, &result));
+  EXPECT_EQ(reinterpret_cast<HICON>(result), main.m_hIcon);
+  EXPECT_NE(main.m_hIcon, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -790,36 +763,36 @@ class ChartPaintCounter : public QObject {
 };
 
 TEST_F(DesignWindowTest, OnlyASuccessfulCalculationRepaintsTheChart) {
-  Run([&] {
-    ChartPaintCounter paints(dlg.ClientWidget());
-    ChooseMenu(dlg, "&Units", "&English");
-    ChooseMenu(dlg, "&Units", "&Metric");
+  WithMainWindow([&] {
+    ChartPaintCounter paints(main.ClientWidget());
+    ChooseMenu(main, "&Units", "&English");
+    ChooseMenu(main, "&Units", "&Metric");
     EXPECT_EQ(paints.Take(), 0) << "unit commands";
-    Click(dlg, IDC_POWER_RESPONSE);
+    Click(main, IDC_POWER_RESPONSE);
     EXPECT_EQ(paints.Take(), 0) << "a display box before the first calculation";
-    Click(dlg, IDC_CALCULATE);
+    Click(main, IDC_CALCULATE);
     EXPECT_GT(paints.Take(), 0) << "Calculate";
-    Click(dlg, IDC_OUTPUT_RESPONSE);
+    Click(main, IDC_OUTPUT_RESPONSE);
     EXPECT_GT(paints.Take(), 0) << "a display box after a calculation";
-    TypeInto(dlg, IDC_QTC, "0");
-    Click(dlg, IDC_CALCULATE);
+    TypeInto(main, IDC_QTC, "0");
+    Click(main, IDC_CALCULATE);
     EXPECT_EQ(paints.Take(), 0) << "a stopped calculation";
   });
   EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(DesignWindowTest, TheClientAreaHoldsTheChart) {
-  Run([&] {
+  WithMainWindow([&] {
     CWnd::Rect client{};
-    dlg.GetClientRect(&client);
-    const QFontMetrics metrics(dlg.ClientWidget()->font());
+    main.GetClientRect(&client);
+    const QFontMetrics metrics(main.ClientWidget()->font());
     // The "1000" label is centred on x = 740; the axis caption's top is at y = 515.
     EXPECT_GE(client.Width(), 741 + metrics.horizontalAdvance("1000") / 2);
     EXPECT_GE(client.Height(), 515 + metrics.height());
-    EXPECT_EQ(client.Width(), dlg.ClientWidget()->width());
+    EXPECT_EQ(client.Width(), main.ClientWidget()->width());
     // No visible control reaches down into the chart, whose title starts at y = 210.
-    for (QWidget* child : dlg.ClientWidget()->findChildren<QWidget*>()) {
-      if (child->isVisible() && child->parentWidget() == dlg.ClientWidget()) {
+    for (QWidget* child : main.ClientWidget()->findChildren<QWidget*>()) {
+      if (child->isVisible() && child->parentWidget() == main.ClientWidget()) {
         EXPECT_LT(child->geometry().bottom(), 210) << child->metaObject()->className();
       }
     }
@@ -827,8 +800,8 @@ TEST_F(DesignWindowTest, TheClientAreaHoldsTheChart) {
 }
 
 TEST_F(DesignWindowTest, PaintsTheEmptyChartBeforeTheFirstCalculation) {
-  Run([&] {
-    const QImage image = GrabClient(dlg);
+  WithMainWindow([&] {
+    const QImage image = GrabClient(main);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(100, 300), kPlotColour);
     EXPECT_EQ(image.pixel(69, 300), qRgb(0, 0, 0));  // the frame's left column
@@ -837,9 +810,9 @@ TEST_F(DesignWindowTest, PaintsTheEmptyChartBeforeTheFirstCalculation) {
 }
 
 TEST_F(DesignWindowTest, PaintsTheCurvesAfterCalculate) {
-  Run([&] {
-    Click(dlg, IDC_CALCULATE);
-    const QImage output = GrabClient(dlg);
+  WithMainWindow([&] {
+    Click(main, IDC_CALCULATE);
+    const QImage output = GrabClient(main);
     EXPECT_GT(CountInPlot(output, kRedCurve), 500);
     EXPECT_EQ(CountInPlot(output, kGreenCurve), 0);
     // The response of the default alignment is flat at 0 dB far above Fc: row 366.
@@ -847,25 +820,25 @@ TEST_F(DesignWindowTest, PaintsTheCurvesAfterCalculate) {
     EXPECT_TRUE(output.pixel(700, 366) == kRedCurve || output.pixel(700, 365) == kRedCurve ||
                 output.pixel(700, 367) == kRedCurve);
 
-    Click(dlg, IDC_POWER_RESPONSE);
-    const QImage power = GrabClient(dlg);
+    Click(main, IDC_POWER_RESPONSE);
+    const QImage power = GrabClient(main);
     EXPECT_GT(CountInPlot(power, kGreenCurve), 500);
     EXPECT_GT(CountInPlot(power, kRedCurve), 500);
   });
 }
 
 TEST_F(DesignWindowTest, TheMinimisedWindowShowsTheIcon) {
-  Run([&] {
-    test::ChooseSystemMenu(dlg, "Mi&nimize");
-    if (!dlg.IsIconic()) GTEST_SKIP() << "the platform does not minimise windows";
-    const QImage image = GrabClient(dlg);
+  WithMainWindow([&] {
+    test::ChooseSystemMenu(main, "Mi&nimize");
+    if (!main.IsIconic()) GTEST_SKIP() << "the platform does not minimise windows";
+    const QImage image = GrabClient(main);
     const int x = (image.width() - 32 + 1) / 2;
     const int y = (image.height() - 32 + 1) / 2;
     EXPECT_EQ(image.pixel(x + 10, y + 4), qRgb(255, 0, 0));  // the icon's red band
     EXPECT_EQ(image.pixel(x + 2, y + 4), qRgb(0, 0, 0));     // its black background
     EXPECT_NE(image.pixel(100, 300), kPlotColour);           // no chart
-    test::ChooseSystemMenu(dlg, "&Restore");
-    EXPECT_FALSE(dlg.IsIconic());
+    test::ChooseSystemMenu(main, "&Restore");
+    EXPECT_FALSE(main.IsIconic());
   });
 }
 
