@@ -1,0 +1,37 @@
+#pragma once
+// The timing loop of the benchmarks: a call run in batches, with the per-call time of the
+// median and of the fastest batch. The figures are printed; nothing passes or fails on them.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace orvanto::bench {
+
+struct Figures {
+  double median;
+  double fastest;
+};
+
+// Per-call times in Unit, a std::ratio of seconds (std::micro, std::milli ...). `call` takes the
+// index of the call within its batch.
+template <typename Unit, typename Call>
+Figures Measure(int batches, int callsPerBatch, Call call) {
+  std::vector<double> perCall;
+  perCall.reserve(static_cast<std::size_t>(batches));
+  for (int b = 0; b < batches; ++b) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < callsPerBatch; ++i) call(i);
+    const std::chrono::duration<double, Unit> elapsed = std::chrono::steady_clock::now() - start;
+    perCall.push_back(elapsed.count() / callsPerBatch);
+  }
+  std::sort(perCall.begin(), perCall.end());
+  return Figures{perCall[perCall.size() / 2], perCall.front()};
+}
+
+inline void Print(const char* what, const Figures& f, const char* unit) {
+  std::printf("%-46s median %10.4f %s   min %10.4f %s\n", what, f.median, unit, f.fastest, unit);
+}
+
+}  // namespace orvanto::bench
