@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <utility>
@@ -61,7 +62,11 @@ int ShowMessageBox(CWnd* owner, std::string_view text, std::string_view caption,
   box.setDefaultButton(ok);
   // Escape and the close box answer Cancel when there is one, else OK.
   box.setEscapeButton(cancel != nullptr ? cancel : ok);
+  const QPointer<QWidget> ownerGuard(parent);
   box.exec();
+  // Hand the keyboard back to the owner, as a modal dialog's end does; a desktop without a
+  // window manager would otherwise leave the owner inactive and its menu mnemonics dead.
+  if (!ownerGuard.isNull() && ownerGuard->isVisible()) ownerGuard->activateWindow();
   return cancel != nullptr && box.clickedButton() == cancel ? IDCANCEL : IDOK;
 }
 
