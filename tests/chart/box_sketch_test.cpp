@@ -13,16 +13,19 @@
 #include <QString>
 #include <string_view>
 
+#include "tests/pixels.h"
+
 namespace orvanto {
 namespace {
+
+using test::Is;
+using test::ToRgb;
 
 constexpr COLORREF kWindowColour = RGB(240, 240, 240);
 constexpr COLORREF kRed = RGB(220, 0, 0);
 constexpr COLORREF kGreen = RGB(100, 250, 40);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QImage PaintSketch() {
   QImage image(600, 320, QImage::Format_RGB32);
@@ -33,12 +36,6 @@ QImage PaintSketch() {
   }
   return image;
 }
-
-bool Is(const QImage& image, int x, int y, COLORREF color) {
-  return image.pixel(x, y) == ToRgb(color);
-}
-
-bool Is(const QImage& image, QPoint p, COLORREF color) { return Is(image, p.x(), p.y(), color); }
 
 TEST(BoxSketch, FrontFaceEdgesAreRed) {
   const QImage image = PaintSketch();

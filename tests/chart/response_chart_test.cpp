@@ -24,9 +24,13 @@
 #include <vector>
 
 #include "design/calculation.h"
+#include "tests/pixels.h"
 
 namespace orvanto {
 namespace {
+
+using test::Is;
+using test::ToRgb;
 
 using chart::kOffPlot;
 
@@ -45,8 +49,6 @@ const std::set<int> kGridColumns{70,  170, 229, 271, 304, 330, 353, 372, 389, 40
                                  505, 564, 606, 639, 665, 688, 707, 724, 740};
 const std::set<int> kGridRows{240, 265, 290, 315, 340, 365, 390, 415, 440, 465, 490};
 
-QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 QImage PaintChart(const DesignRecord& record) {
   QImage image(kClientWidth, kClientHeight, QImage::Format_RGB32);
   image.fill(QColor(ToRgb(kWindowColour)));
@@ -55,10 +57,6 @@ QImage PaintChart(const DesignRecord& record) {
     DrawResponseChart(dc, record);
   }
   return image;
-}
-
-bool Is(const QImage& image, int x, int y, COLORREF color) {
-  return image.pixel(x, y) == ToRgb(color);
 }
 
 int CountIn(const QImage& image, const QRect& area, COLORREF color) {

@@ -18,17 +18,19 @@
 #include <optional>
 #include <vector>
 
+#include "tests/pixels.h"
 #include "tests/platform/dialog_test_support.h"
 
 namespace orvanto {
 namespace {
 
+using test::Is;
+using test::ToRgb;
+
 constexpr COLORREF kRed = RGB(220, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 200);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGrey = RGB(212, 208, 200);
-
-QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 // A canvas of `background`, painted by `draw` through a context that is gone when it returns.
 QImage Paint(int width, int height, const std::function<void(CDC&)>& draw,
@@ -40,10 +42,6 @@ QImage Paint(int width, int height, const std::function<void(CDC&)>& draw,
     draw(dc);
   }
   return image;
-}
-
-bool Is(const QImage& image, int x, int y, COLORREF color) {
-  return image.pixel(x, y) == ToRgb(color);
 }
 
 std::vector<QPoint> PixelsOf(const QImage& image, COLORREF color) {
