@@ -8,6 +8,7 @@
 #include "app/version_info.h"
 #include "platform/app.h"
 #include "platform/icon.h"
+#include "platform/qt_text.h"
 #include "ui/design_dlg.h"
 #include "ui/resource.h"
 
@@ -31,10 +32,6 @@ const MessageMap* CDesignApp::GetThisMessageMap() {
 }
 
 const MessageMap* CDesignApp::GetMessageMap() const { return GetThisMessageMap(); }
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What the desktop shows about the program: its version, its desktop entry and its icon. No
 // display name is set: Qt would append it to every title ("Warning — Orvanto"), and the

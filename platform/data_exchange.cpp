@@ -12,6 +12,7 @@
 #include "platform/dialog_window.h"
 #include "platform/message_box.h"
 #include "platform/number_text.h"
+#include "platform/qt_text.h"
 
 namespace orvanto {
 
@@ -28,10 +29,6 @@ QWidget* ExchangedControl(CDataExchange* pDX, int id) {
   return control;
 }
 
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string Utf8Of(const QWidget* control) { return ControlText(control).toStdString(); }
 
 template <typename Number, typename Parse, typename Format>
@@ -46,7 +43,7 @@ void ExchangeNumber(CDataExchange* pDX, int id, Number& value, Parse parse, Form
       pDX->Fail(id);
     }
   } else {
-    SetControlText(control, FromUtf8(format(value)));
+    SetControlText(control, ToQString(format(value)));
   }
 }
 
@@ -78,7 +75,7 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
   if (pDX->m_bSaveAndValidate) {
     value = Utf8Of(control);
   } else {
-    SetControlText(control, FromUtf8(value));
+    SetControlText(control, ToQString(value));
   }
 }
 

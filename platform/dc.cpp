@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "platform/dialog.h"
+#include "platform/qt_text.h"
 
 namespace orvanto {
 namespace {
@@ -325,7 +326,7 @@ void CDC::FlushPath() {
 BOOL CDC::TextOut(int x, int y, std::string_view utf8) {
   if (!IsPainting()) return FALSE;
   FlushPath();
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const QString text = ToQString(utf8);
   const QFontMetrics metrics = m_painter->fontMetrics();
   const long long width = metrics.horizontalAdvance(text);
   const long long height = metrics.height();

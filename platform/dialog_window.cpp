@@ -32,14 +32,11 @@
 
 #include "platform/app.h"
 #include "platform/dialog.h"
+#include "platform/qt_text.h"
 
 namespace orvanto {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr std::uint32_t kButtonTypeMask = 0x0F;
 constexpr std::uint32_t kStaticTypeMask = 0x1F;

@@ -11,6 +11,7 @@
 
 #include "platform/app.h"
 #include "platform/dialog.h"
+#include "platform/qt_text.h"
 
 namespace orvanto {
 
@@ -19,10 +20,6 @@ namespace {
 ScopedMessageBoxHandler::Handler& CurrentHandler() {
   static ScopedMessageBoxHandler::Handler handler;
   return handler;
-}
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QMessageBox::Icon IconOf(UINT style) {

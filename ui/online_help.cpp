@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/dialog.h"
+#include "platform/qt_text.h"
 #include "platform/win_types.h"
 
 #ifndef ORVANTO_HELP_HOST
@@ -30,10 +31,6 @@ constexpr std::string_view kScheme = "https://";
 ScopedBrowserLaunchHandler::Handler& LaunchHandler() {
   static ScopedBrowserLaunchHandler::Handler handler;
   return handler;
-}
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string SiteAddress() { return std::string(kScheme) + std::string(OnlineHelpHost()); }

@@ -60,6 +60,7 @@
 #include "platform/dialog.h"
 #include "platform/message_box.h"
 #include "platform/number_text.h"
+#include "platform/qt_text.h"
 #include "ui/design_dlg.h"
 #include "ui/online_help.h"
 #include "ui/resource.h"
@@ -508,10 +509,6 @@ class BoxModel {
 // ---------------------------------------------------------------------------------------------
 // Driving the widgets
 
-QString ToQ(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void Settle() {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
@@ -543,7 +540,7 @@ void TypeInto(const CWnd& window, int id, std::string_view text) {
   if (edit == nullptr) Fault("control " + std::to_string(id) + " is no edit field");
   edit->setFocus(Qt::MouseFocusReason);
   edit->selectAll();
-  const QString typed = ToQ(text);
+  const QString typed = ToQString(text);
   if (typed.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
   for (const QChar c : typed) {
     if (c.unicode() < 0x80) {
@@ -968,7 +965,7 @@ class Driver {
       if (about.ContinueModal()) Fault("the About box did not close");
     });
     if (fromSystemMenu) {
-      ChooseSystemMenu(dlg, ToQ(LoadStringResource(IDS_ABOUTBOX)));
+      ChooseSystemMenu(dlg, ToQString(LoadStringResource(IDS_ABOUTBOX)));
     } else {
       ChooseMenu(dlg, QStringLiteral("&Help"), QStringLiteral("&About"));
     }

@@ -36,16 +36,13 @@
 
 #include "platform/dialog.h"
 #include "platform/message_box.h"
+#include "platform/qt_text.h"
 #include "platform/win_types.h"
 
 namespace orvanto::test {
 
 // The code RunModal ends a window with when the steps left it open.
 inline constexpr int kEndedByTest = 0x7E57;
-
-inline QString ToQ(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Lets queued events (repaints, focus changes, deferred clicks) run.
 inline void Settle() {
@@ -112,7 +109,7 @@ inline void TypeInto(const CWnd& window, int id, std::string_view text) {
   if (text.empty()) {
     QTest::keyClick(edit, Qt::Key_Delete);
   } else {
-    QTest::keyClicks(edit, ToQ(text));
+    QTest::keyClicks(edit, ToQString(text));
   }
   Settle();
 }
@@ -168,9 +165,9 @@ inline void ChooseMenu(const CWnd& window, std::string_view popup, std::string_v
   QMenuBar* bar = MenuBar(window);
   ASSERT_NE(bar, nullptr) << "the window has no menu bar";
   for (QAction* popupAction : bar->actions()) {
-    if (popupAction->text() != ToQ(popup) || popupAction->menu() == nullptr) continue;
+    if (popupAction->text() != ToQString(popup) || popupAction->menu() == nullptr) continue;
     for (QAction* itemAction : popupAction->menu()->actions()) {
-      if (itemAction->text() == ToQ(item)) {
+      if (itemAction->text() == ToQString(item)) {
         ASSERT_TRUE(itemAction->isEnabled()) << popup << " / " << item << " is greyed";
         itemAction->trigger();
         Settle();
@@ -192,7 +189,7 @@ inline void ChooseSystemMenu(const CWnd& window, std::string_view item) {
   auto* popup = top->findChild<QMenu*>(QStringLiteral("systemMenu"));
   ASSERT_NE(popup, nullptr) << "no system menu opened";
   for (QAction* action : popup->actions()) {
-    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQ(item)) {
+    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQString(item)) {
       ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
       popup->hide();
       action->trigger();
