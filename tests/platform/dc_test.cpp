@@ -44,6 +44,22 @@ QImage Paint(int width, int height, const std::function<void(CDC&)>& draw,
   return image;
 }
 
+// One ellipse with a red outline of `penWidth` and a blue inside, the tools put back after it.
+QImage PaintEllipse(int width, int height, int left, int top, int right, int bottom,
+                    int penWidth = 2) {
+  return Paint(width, height, [&](CDC& dc) {
+    CPen pen;
+    CBrush brush;
+    pen.CreatePen(PS_SOLID, penWidth, kRed);
+    brush.CreateSolidBrush(kBlue);
+    CPen* previousPen = dc.SelectObject(&pen);
+    CBrush* previousBrush = dc.SelectObject(&brush);
+    EXPECT_EQ(dc.Ellipse(left, top, right, bottom), TRUE);
+    dc.SelectObject(previousPen);
+    dc.SelectObject(previousBrush);
+  });
+}
+
 std::vector<QPoint> PixelsOf(const QImage& image, COLORREF color) {
   std::vector<QPoint> found;
   for (int y = 0; y < image.height(); ++y) {
@@ -393,17 +409,7 @@ TEST(DcEllipse, KeepsWithinItsBoxLeavingOutRightAndBottom) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QImage image = Paint(60, 60, [&](CDC& dc) {
-      CPen pen;
-      CBrush brush;
-      pen.CreatePen(PS_SOLID, c.penWidth, kRed);
-      brush.CreateSolidBrush(kBlue);
-      CPen* previousPen = dc.SelectObject(&pen);
-      CBrush* previousBrush = dc.SelectObject(&brush);
-      EXPECT_EQ(dc.Ellipse(c.left, c.top, c.right, c.bottom), TRUE);
-      dc.SelectObject(previousPen);
-      dc.SelectObject(previousBrush);
-    });
+    const QImage image = PaintEllipse(60, 60, c.left, c.top, c.right, c.bottom, c.penWidth);
     const int l = std::min(c.left, c.right);
     const int r = std::max(c.left, c.right);
     const int t = std::min(c.top, c.bottom);
@@ -508,31 +514,12 @@ TEST(DcExtremes, NearlyHorizontalLineAcrossTheIntRangeHasOnePixelPerColumn) {
 }
 
 TEST(DcExtremes, HugeEllipseFillsTheDeviceWithoutOverflow) {
-  const QImage image = Paint(32, 32, [](CDC& dc) {
-    CPen pen;
-    CBrush brush;
-    pen.CreatePen(PS_SOLID, 2, kRed);
-    brush.CreateSolidBrush(kBlue);
-    CPen* previousPen = dc.SelectObject(&pen);
-    CBrush* previousBrush = dc.SelectObject(&brush);
-    dc.Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX);  // the device is near its centre
-    dc.SelectObject(previousPen);
-    dc.SelectObject(previousBrush);
-  });
+  // The device is near the centre of the figure.
+  const QImage image = PaintEllipse(32, 32, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
   EXPECT_EQ(PixelsOf(image, kBlue).size(), 32U * 32U);
 
   // Flat and very wide: the two rows at each end lie in the outline, the rest inside.
-  const QImage flat = Paint(32, 32, [](CDC& dc) {
-    CPen pen;
-    CBrush brush;
-    pen.CreatePen(PS_SOLID, 2, kRed);
-    brush.CreateSolidBrush(kBlue);
-    CPen* previousPen = dc.SelectObject(&pen);
-    CBrush* previousBrush = dc.SelectObject(&brush);
-    dc.Ellipse(INT_MIN, 0, INT_MAX, 20);
-    dc.SelectObject(previousPen);
-    dc.SelectObject(previousBrush);
-  });
+  const QImage flat = PaintEllipse(32, 32, INT_MIN, 0, INT_MAX, 20);
   for (int x = 0; x < 32; ++x) {
     EXPECT_TRUE(Is(flat, x, 0, kRed));
     EXPECT_TRUE(Is(flat, x, 1, kRed));
