@@ -9,7 +9,7 @@
 #include "bench/measure.h"
 #include "design/calculation.h"
 #include "design/design_record.h"
-#include "platform/number_text.h"
+#include "design/number_text.h"
 
 namespace {
 

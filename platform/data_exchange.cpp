@@ -8,10 +8,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "design/number_text.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
 #include "platform/message_box.h"
-#include "platform/number_text.h"
 #include "platform/qt_text.h"
 
 namespace orvanto {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/number_text.h"
+#include "design/number_text.h"
 
 namespace orvanto {
 namespace {

@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "design/number_text.h"
 #include "design_window_model.h"
-#include "platform/number_text.h"
 
 namespace orvanto {
 namespace {
 
 using testing::DesignWindowModel;
 using testing::Field;
-
-// A shown value, where any NaN is written "nan" whatever its sign bit.
-std::string Shown(const DesignWindowModel& window, Field field) {
-  const std::string& text = window.Shown(field);
-  return text == "-nan" ? "nan" : text;
-}
 
 struct Typing {
   Field field;
@@ -438,10 +432,10 @@ TEST(CalculationTest, BrokenFormulasGiveDefinedResults) {
     DesignWindowModel window;
     for (const auto& t : c.typed) window.Type(t.field, t.text);
     ASSERT_EQ(window.Calculate(), "");
-    EXPECT_EQ(Shown(window, Field::Vb), c.vb);
-    EXPECT_EQ(Shown(window, Field::Fb), c.fb);
-    EXPECT_EQ(Shown(window, Field::F3), c.f3);
-    EXPECT_EQ(Shown(window, Field::Peak), c.peak);
+    EXPECT_EQ(window.Shown(Field::Vb), c.vb);
+    EXPECT_EQ(window.Shown(Field::Fb), c.fb);
+    EXPECT_EQ(window.Shown(Field::F3), c.f3);
+    EXPECT_EQ(window.Shown(Field::Peak), c.peak);
     EXPECT_EQ(KindOf(window.record.m_responseDb), c.response);
     EXPECT_EQ(KindOf(window.record.m_displacementSpl), c.displacement);
     EXPECT_EQ(KindOf(window.record.m_thermalSpl), c.thermal);

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "design/number_text.h"
 #include "design_window_model.h"
-#include "platform/number_text.h"
 
 namespace orvanto {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "design/calculation.h"
 #include "design/design_record.h"
-#include "platform/number_text.h"
+#include "design/number_text.h"
 
 namespace orvanto::testing {
 

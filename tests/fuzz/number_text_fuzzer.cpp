@@ -1,6 +1,6 @@
 // libFuzzer target for the text of a field: arbitrary bytes go through ParseDouble and
 // ParseFloat, and the result must agree with the reading rules as written out again here,
-// independently of platform/number_text.cpp:
+// independently of design/number_text.cpp:
 //
 //   - at most the first 31 characters (UTF-8 code points) of the field count;
 //   - leading blanks and tabs, then a decimal number, then blanks and tabs only;
@@ -8,7 +8,8 @@
 //   - "inf", "-inf", "nan" and "-nan", the texts formatting gives, read back as such.
 //
 // And for every accepted value and for every double and float given as raw bits: the text
-// shown for it is printf's "%.15g" or "%.6g" (a zero without its sign), is readable, at most
+// shown for it is printf's "%.15g" or "%.6g" (a zero without its sign, any NaN as "nan"), is
+// readable, at most
 // 31 characters long, and shows itself again once read back. 15 significant digits for a
 // double and 6 for a float do not give back the value itself, but a shown text is a fixed
 // point: format(parse(format(v))) == format(v).
@@ -30,7 +31,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/number_text.h"
+#include "design/number_text.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ void CheckAgainstReference(std::string_view input) {
 // What printf's "%.*g" gives in the C locale, the one a fuzzer process runs in; except that a
 // zero is shown without a sign, since "-0" is a text the reading rules refuse.
 std::string PrintfGeneral(double value, int significantDigits) {
+  if (std::isnan(value)) return "nan";
   char text[64];
   std::snprintf(text, sizeof text, "%.*g", significantDigits, value == 0 ? 0.0 : value);
   return text;

@@ -51,13 +51,9 @@ std::ostream& operator<<(std::ostream& out, const Fields& f) {
   return out << "{Vb " << f.volume << ", L " << f.length << ", W " << f.width << ", D " << f.depth
              << "}";
 }
-// The sign of a NaN from 0 / 0 or from the power of a negative number is the processor's
-// affair, so "-nan" counts as "nan".
-std::string WithoutNanSign(std::string text) { return text == "-nan" ? "nan" : text; }
 Fields FieldsShown(const CWnd& box) {
-  return {
-      WithoutNanSign(FieldText(box, IDC_BOX_VB)), WithoutNanSign(FieldText(box, IDC_BOX_LENGTH)),
-      WithoutNanSign(FieldText(box, IDC_BOX_WIDTH)), WithoutNanSign(FieldText(box, IDC_BOX_DEPTH))};
+  return {FieldText(box, IDC_BOX_VB), FieldText(box, IDC_BOX_LENGTH), FieldText(box, IDC_BOX_WIDTH),
+          FieldText(box, IDC_BOX_DEPTH)};
 }
 Fields CaptionsShown(const CWnd& box) {
   return {FieldText(box, IDC_BOX_VB_LABEL), FieldText(box, IDC_BOX_LENGTH_LABEL),

@@ -2,7 +2,7 @@
 // locale-dependent paths (printf, strtod), because QApplication sets LC_NUMERIC from the
 // environment and a desktop in a comma-decimal language would otherwise show and read commas.
 
-#include "platform/number_text.h"
+#include "design/number_text.h"
 
 #include <locale.h>  // newlocale, locale_t (POSIX)
 #include <stdlib.h>  // strtod_l (glibc)
@@ -18,11 +18,13 @@ namespace orvanto {
 namespace {
 
 // printf's "%.*g": std::to_chars with the general format and a precision is specified to give
-// exactly what printf gives in the C locale, "inf", "-inf", "nan" and "-nan" included. The one
-// exception is a negative zero: printf's "-0" is a text the reading rules refuse, and a result
-// field that shows it (Fb for a tiny negative Fs) would refuse every later exchange, Exit
-// included; it is shown as "0".
+// exactly what printf gives in the C locale, "inf" and "-inf" included. Two values drop their
+// sign. A negative zero: printf's "-0" is a text the reading rules refuse, and a result field
+// that shows it (Fb for a tiny negative Fs) would refuse every later exchange, Exit included; it
+// is shown as "0". A NaN: its sign bit means nothing to a user and depends on how the processor
+// made it (0 / 0 gives a negative one on x86), so every NaN is shown as "nan".
 std::string FormatGeneral(double value, int significantDigits) {
+  if (std::isnan(value)) return "nan";
   if (value == 0) value = 0.0;
   // Longest output: sign, 15 digits, point, "e-308".
   std::array<char, 40> buffer{};

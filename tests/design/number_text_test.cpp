@@ -1,6 +1,6 @@
 // The text rules of the data exchange: what a field shows for a number, and what it reads.
 
-#include "platform/number_text.h"
+#include "design/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ const FormatCase kFormatCases[] = {
   {kInf,              "inf",              "inf"},
   {-kInf,             "-inf",             "-inf"},
   {kNaN,              "nan",              "nan"},
-  {-kNaN,             "-nan",             "-nan"},
+  {-kNaN,             "nan",              "nan"},   // the sign of a NaN means nothing
 };
 // clang-format on
 
@@ -309,9 +309,11 @@ TEST(NumberTextTest, FormatThenParseKeepsTheShownValue) {
   const float shown = *ParseFloat(FormatFloat(58.369774f));
   EXPECT_EQ(FormatFloat(shown), "58.3698");
   EXPECT_EQ(*ParseFloat(FormatFloat(shown)), shown);
-  // NaN reads back as NaN with its sign.
+  // Any NaN shows as "nan" and reads back as NaN; printf's "-nan" still reads.
   EXPECT_TRUE(std::isnan(*ParseDouble(FormatDouble(kNaN))));
-  EXPECT_TRUE(std::signbit(*ParseDouble(FormatDouble(-kNaN))));
+  EXPECT_TRUE(std::isnan(*ParseDouble(FormatDouble(-kNaN))));
+  EXPECT_TRUE(std::isnan(*ParseFloat(FormatFloat(-std::numeric_limits<float>::quiet_NaN()))));
+  EXPECT_TRUE(std::isnan(*ParseDouble("-nan")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// How a field's text becomes a number and back. Plain functions, no widget: the data exchange
-// uses them, and so do tests that compare what the user would see.
+// How a field's text becomes a number and back. Plain functions on standard C++ only: the
+// window's data exchange uses them, and so does everything else that shows or reads a number
+// the way the window does.
 
 #include <optional>
 #include <string>
@@ -9,15 +10,15 @@
 namespace orvanto {
 
 // "%.*g" at 15 significant digits for a double and 6 for a float, independent of the locale.
-// Infinities and NaN come out as "inf", "-inf", "nan" and "-nan"; a negative zero as "0", since
-// "-0" would not read back.
+// Infinities come out as "inf" and "-inf", every NaN as "nan" whatever its sign bit, and a
+// negative zero as "0", since "-0" would not read back.
 std::string FormatDouble(double value);
 std::string FormatFloat(float value);
 
 // Reads at most the first 31 characters: leading blanks and tabs, a decimal number, then only
 // blanks and tabs. Fails on an empty text, and on any text that converts to zero unless its
 // first non-blank character is the digit 0. The spellings that formatting produces for
-// infinities and NaN read back as such. Locale-independent.
+// infinities and NaN read back as such, and so does printf's "-nan". Locale-independent.
 std::optional<double> ParseDouble(std::string_view text);
 // The same, narrowed to float.
 std::optional<float> ParseFloat(std::string_view text);
