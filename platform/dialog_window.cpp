@@ -1,4 +1,4 @@
-// The Qt side of a running dialog. Sections: dialog units and fonts; control text; static text;
+// The Qt side of a running dialog. Sections: control text; static text;
 // building the window; messages and default processing; keys and closing; system menu.
 
 #include "platform/dialog_window.h"
@@ -44,37 +44,6 @@ constexpr std::uint32_t kSsCenter = 0x1;
 constexpr int kIconPixels = 32;  // the large icon size
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Dialog units and fonts
-
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return 0;
-  const std::int64_t product = static_cast<std::int64_t>(a) * b;
-  const std::int64_t magnitude = (std::abs(product) + std::abs(static_cast<std::int64_t>(c)) / 2) /
-                                 std::abs(static_cast<std::int64_t>(c));
-  const std::int64_t result = ((product < 0) != (c < 0)) ? -magnitude : magnitude;
-  return static_cast<int>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
-}
-
-DialogBaseUnits BaseUnitsOf(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  // The average over 52 letters, rounded: (sum / 26 + 1) / 2.
-  return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
-}
-
-QFont DialogFont(const DialogTemplate& dialogTemplate) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  if ((dialogTemplate.style & DS_SETFONT) != 0 && dialogTemplate.fontPoints > 0) {
-    font.setPointSize(dialogTemplate.fontPoints);
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-  }
-  return font;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Control text

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_units.h"
 #include "platform/icon.h"
 #include "platform/message_map.h"
 #include "platform/resources.h"
@@ -26,23 +27,6 @@ class QVBoxLayout;
 namespace orvanto {
 
 class CWnd;
-
-// a * b / c rounded to the nearest integer, halves away from zero, in 64-bit arithmetic;
-// 0 when c is 0.
-int MulDiv(int a, int b, int c);
-
-// Horizontal and vertical dialog base units of a font, in pixels: the average width of the 52
-// letters A-Z a-z, rounded, and the font's height. One horizontal dialog unit is x / 4 pixels,
-// one vertical unit y / 8.
-struct DialogBaseUnits {
-  int x;
-  int y;
-};
-DialogBaseUnits BaseUnitsOf(const QFont& font);
-
-// The template's font on this desktop: its point size in the desktop's sans-serif family (the
-// face names of the templates are those of another system).
-QFont DialogFont(const DialogTemplate& dialogTemplate);
 
 // A control's text as the exchange sees it (edit, static, button, group box), and setting it.
 // Setting a static's text refits the static to it (see StaticText).
