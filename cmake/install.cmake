@@ -7,13 +7,15 @@ option(ORVANTO_STRIP_ON_INSTALL
        "Strip the programs and modules as they are installed, as Debian's packages are" OFF)
 
 # orvanto_install_binary(<target> <destination>): installs a program or a run-time loaded module
-# into <destination>. With ORVANTO_STRIP_ON_INSTALL it is stripped on the way as dh_strip strips:
-# no symbols, and without the compiler's .comment and .note sections, which the C run time's
-# objects bring along whatever the flags; a module keeps the symbols it is loaded by.
+# into <destination>; a module, as Debian's shared objects, not executable (0644). With
+# ORVANTO_STRIP_ON_INSTALL it is stripped on the way as dh_strip strips: no symbols, and without
+# the compiler's .comment and .note sections, which the C run time's objects bring along whatever
+# the flags; a module keeps the symbols it is loaded by.
 function(orvanto_install_binary target destination)
-  install(TARGETS ${target} RUNTIME DESTINATION ${destination} LIBRARY DESTINATION ${destination})
+  get_target_property(type ${target} TYPE)
+  install(TARGETS ${target} RUNTIME DESTINATION ${destination}
+          LIBRARY DESTINATION ${destination} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   if(ORVANTO_STRIP_ON_INSTALL)
-    get_target_property(type ${target} TYPE)
     set(options --remove-section=.comment --remove-section=.note)
     if(NOT type STREQUAL "EXECUTABLE")
       list(APPEND options --strip-unneeded)
