@@ -241,7 +241,7 @@ void DialogWindow::BuildMenuBar(const MenuTemplate& menu, QVBoxLayout* layout) {
     m_systemMenuButton->setAccessibleName(QStringLiteral("System menu"));
     m_systemMenuButton->setAutoRaise(true);
     m_systemMenuButton->setFocusPolicy(Qt::NoFocus);
-    m_systemMenuButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+    // Its icon is the window's (SetIcon), or the style's if the window is shown without one.
     connect(m_systemMenuButton, &QToolButton::clicked, this, [this] {
       OpenSystemMenu(m_systemMenuButton->mapToGlobal(QPoint(0, m_systemMenuButton->height())));
     });
@@ -505,6 +505,9 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 
 void DialogWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (m_systemMenuButton != nullptr && m_systemMenuButton->icon().isNull()) {
+    m_systemMenuButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+  }
   // A modal window takes the keyboard when it opens, with or without a window manager to
   // hand it over.
   if (!event->spontaneous()) activateWindow();
