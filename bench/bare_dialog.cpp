@@ -34,8 +34,10 @@ class BareDialog : public QDialog {
     if (m_withText) painter.drawText(10, 20, QStringLiteral("Speaker Parameters"));
     if (m_painted) return;
     m_painted = true;
-    // Stamped once the paint has reached the screen's buffer, after the rest of this update.
+    // Stamped once the paint has reached the screen's buffer, after the rest of this update, and
+    // the window system has taken it.
     QTimer::singleShot(0, this, [this] {
+      QGuiApplication::sync();
       std::printf("first_paint_ns %lld\n", MonotonicNs());
       std::fflush(stdout);
       accept();

@@ -145,11 +145,10 @@ void DrawResponseChart(CDC& dc, const DesignRecord& record) {
   greenPen.CreatePen(PS_SOLID, 2, kGreenColour);
 
   CPen* previousPen = dc.SelectObject(&plotPen);
-  // 671 one-pixel columns: the rectangle x 70..740, y 240..489.
-  for (int x = kPlotLeft; x <= kPlotRight; ++x) {
-    dc.MoveTo(x, kPlotTop);
-    dc.LineTo(x, kPlotBottom);
-  }
+  // The plot area, x 70..740 and y 240..489: the pixels of 671 one-pixel columns in the plot
+  // pen, filled as one rectangle (column by column they cost more than the rest of the chart).
+  dc.FillSolidRect(kPlotLeft, kPlotTop, kPlotRight - kPlotLeft + 1, kPlotBottom - kPlotTop,
+                   kPlotColour);
 
   // The frame runs one pixel outside the plot at the left and bottom; the grid then covers its
   // inner edges.

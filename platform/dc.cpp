@@ -218,6 +218,13 @@ void CDC::FillClipped(long long left, long long top, long long right, long long 
                       color);
 }
 
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+  if (!IsPainting() || cx <= 0 || cy <= 0) return;
+  FlushPath();
+  FillClipped(x, y, static_cast<long long>(x) + cx - 1, static_cast<long long>(y) + cy - 1,
+              ToQColor(color));
+}
+
 // One pixel per step along the major axis, the end point left out. The minor offset at step i
 // is round(i * minor / major) with halves rounded towards the end, the pixels Bresenham's error
 // term gives; computing it in closed form lets the loop run over the steps inside the device

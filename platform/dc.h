@@ -104,6 +104,10 @@ class CDC {
   // background colour; the current position is neither used nor moved.
   BOOL TextOut(int x, int y, std::string_view utf8);
 
+  // Fills the cx x cy pixels from (x, y) with `color`, as one filled rectangle; an empty or
+  // negative size fills nothing. Pen, brush, position and background colour stay as they are.
+  void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+
   // The figure lies within x left..right - 1 and y top..bottom - 1, its outline (the pen's
   // width, inside that box) in the pen colour and the inside in the brush colour.
   BOOL Ellipse(int left, int top, int right, int bottom);

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -136,12 +135,23 @@ class ClientArea : public QWidget {
   DialogWindow* m_window;
 };
 
+// A button's text as drawn: an '&' not followed by another '&' marks the mnemonic and is not
+// drawn itself. (A loop: a regular expression costs its engine, a third of a megabyte.)
+QString WithoutMnemonicMarks(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && (i + 1 == text.size() || text[i + 1] != u'&')) continue;
+    shown += text[i];
+  }
+  return shown;
+}
+
 // Widens a push button or check box whose text does not fit, away from its left edge for a
 // check box (whose text is on the right) and on both sides for a button.
 void FitButton(QAbstractButton* button, QRect rect, bool centred) {
   const QFontMetrics metrics(button->font());
-  QString shown = button->text();
-  shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  const QString shown = WithoutMnemonicMarks(button->text());
   int needed = 0;
   if (centred) {
     // The text with the frame and a margin on each side.
@@ -241,7 +251,7 @@ void DialogWindow::BuildMenuBar(const MenuTemplate& menu, QVBoxLayout* layout) {
     m_systemMenuButton->setAccessibleName(QStringLiteral("System menu"));
     m_systemMenuButton->setAutoRaise(true);
     m_systemMenuButton->setFocusPolicy(Qt::NoFocus);
-    m_systemMenuButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+    // Its icon is the window's (SetIcon), or the style's if the window is shown without one.
     connect(m_systemMenuButton, &QToolButton::clicked, this, [this] {
       OpenSystemMenu(m_systemMenuButton->mapToGlobal(QPoint(0, m_systemMenuButton->height())));
     });
@@ -505,6 +515,9 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 
 void DialogWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (m_systemMenuButton != nullptr && m_systemMenuButton->icon().isNull()) {
+    m_systemMenuButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+  }
   // A modal window takes the keyboard when it opens, with or without a window manager to
   // hand it over.
   if (!event->spontaneous()) activateWindow();

@@ -1,9 +1,11 @@
-// The resource script: the three dialog templates, the main window's menu and the string table.
+// The resource script: the three dialog templates, the main window's menu, the string table and
+// the application icon.
 // Positions and sizes are dialog units; every control list is in template order, which is the
 // creation and tab order.
 
 #include <array>
 
+#include "platform/icon.h"
 #include "ui/resource.h"
 
 namespace orvanto {
@@ -112,7 +114,76 @@ constexpr std::array kMainMenuPopups = {
     MenuPopupTemplate{"&Box Calculator", kBoxCalculatorItems},
     MenuPopupTemplate{"&Help", kHelpItems},
 };
+
+// 128: the application icon, built in as pixels. The large image is a loudspeaker box from the
+// front, a red band on black with the driver's black disc; the small one is a generic
+// application window. The same pictures are the PNG files in icons/, which the desktop gets.
+constexpr std::array kIconLegend = {
+    IconColour{'.', 0xFF000000},  // black
+    IconColour{'#', 0xFFFF0000},  // red
+    IconColour{'n', 0xFF000080},  // navy
+    IconColour{'w', 0xFFFFFFFF},  // white; a blank is transparent
+};
+constexpr std::array<std::string_view, 32> kIcon32 = {
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......#########.....#####......",
+    ".......########.......####......",
+    ".......#######.........###......",
+    ".......######...........##......",
+    ".......######...........##......",
+    ".......######...........##......",
+    ".......######...........##......",
+    ".......######...........##......",
+    ".......#######.........###......",
+    ".......########.......####......",
+    ".......#########.....#####......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+    ".......###################......",
+};
+constexpr std::array<std::string_view, 16> kIcon16 = {
+    " .            . ",
+    "................",
+    " .nnnnnnnnnnnn. ",
+    " .nnnnnnnnnnnn. ",
+    " .nnnnnnnnnnnn. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    " .wwwwwwwwwwww. ",
+    "................",
+    " .            . ",
+};
+constexpr std::array kMainIconImages = {
+    IconImage{kIcon32, kIconLegend},
+    IconImage{kIcon16, kIconLegend},
+};
+constexpr std::array kIcons = {IconResource{IDR_MAINFRAME, kMainIconImages}};
 // clang-format on
+
+const IconTable kIconTable{kIcons};
 
 }  // namespace
 

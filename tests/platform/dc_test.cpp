@@ -235,6 +235,103 @@ TEST(DcLineTo, SlopedWidePenStaysNearItsSegment) {
   EXPECT_TRUE(Is(image, 20, 20, kRed));  // the midpoint
 }
 
+// ---- Filled rectangles ----
+
+TEST(DcFillSolidRect, FillsExactlyItsRectangle) {
+  const QImage image = Paint(20, 20, [](CDC& dc) { dc.FillSolidRect(3, 4, 5, 6, kBlue); });
+  EXPECT_EQ(PixelsOf(image, kBlue).size(), 30U);
+  EXPECT_EQ(PaintedBounds(image, kWhite), QRect(3, 4, 5, 6));
+}
+
+TEST(DcFillSolidRect, EmptyOrNegativeSizeFillsNothing) {
+  struct Size {
+    int cx, cy;
+  };
+  for (const Size size : {Size{0, 5}, Size{5, 0}, Size{-3, 5}, Size{5, -1}, Size{INT_MIN, 4}}) {
+    SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+    const QImage image =
+        Paint(16, 16, [&](CDC& dc) { dc.FillSolidRect(8, 8, size.cx, size.cy, kBlue); });
+    EXPECT_TRUE(PaintedBounds(image, kWhite).isEmpty());
+  }
+}
+
+// The fill uses none of the context's state and changes none of it.
+TEST(DcFillSolidRect, LeavesPositionPenAndBackgroundAsTheyAre) {
+  CDC::Point after{};
+  COLORREF background = 0;
+  const QImage image = Paint(24, 24, [&](CDC& dc) {
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kRed);
+    CPen* previous = dc.SelectObject(&pen);
+    dc.SetBkColor(kGrey);
+    dc.MoveTo(2, 20);
+    dc.FillSolidRect(10, 2, 4, 4, kBlue);
+    after = dc.GetCurrentPosition();
+    dc.LineTo(12, 20);
+    EXPECT_EQ(dc.SelectObject(previous), &pen);
+    background = dc.SetBkColor(kWhite);
+  });
+  EXPECT_EQ(after.x, 2);
+  EXPECT_EQ(after.y, 20);
+  EXPECT_EQ(background, kGrey);
+  EXPECT_EQ(PixelsOf(image, kRed).size(), 10U);  // the line from (2, 20), in the pen's colour
+  EXPECT_TRUE(Is(image, 2, 20, kRed));
+  EXPECT_EQ(PaintedBounds(image, kWhite), QRect(QPoint(2, 2), QPoint(13, 20)));
+}
+
+// What is drawn before the fill lies beneath it, and what is drawn after lies on top, wide lines
+// (which are stroked in runs) included.
+TEST(DcFillSolidRect, KeepsTheDrawingOrderWithWideLines) {
+  const QImage image = Paint(30, 30, [](CDC& dc) {
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, kRed);
+    CPen* previous = dc.SelectObject(&pen);
+    dc.MoveTo(2, 10);
+    dc.LineTo(28, 10);  // rows 9 and 10
+    dc.FillSolidRect(10, 5, 5, 20, kBlue);
+    dc.MoveTo(2, 20);
+    dc.LineTo(28, 20);  // rows 19 and 20
+    dc.SelectObject(previous);
+  });
+  EXPECT_TRUE(Is(image, 12, 10, kBlue));
+  EXPECT_TRUE(Is(image, 5, 10, kRed));
+  EXPECT_TRUE(Is(image, 12, 20, kRed));
+  EXPECT_TRUE(Is(image, 12, 15, kBlue));
+}
+
+TEST(DcFillSolidRect, HugeRectanglesFillTheirPartOfTheDevice) {
+  struct Case {
+    const char* name;
+    int x, y, cx, cy;
+    QRect filled;  // on a 32 x 32 device
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"the whole int range",  INT_MIN, INT_MIN, INT_MAX, INT_MAX, QRect()},
+      {"from far off",         -1000000000, -10, INT_MAX, 20, QRect(0, 0, 32, 10)},
+      {"to the int maximum",   20, 25, INT_MAX, INT_MAX, QRect(QPoint(20, 25), QPoint(31, 31))},
+      {"from the int maximum", INT_MAX, INT_MAX, INT_MAX, INT_MAX, QRect()},
+      {"all over",             -5, -5, 100, 100, QRect(0, 0, 32, 32)},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image =
+        Paint(32, 32, [&](CDC& dc) { dc.FillSolidRect(c.x, c.y, c.cx, c.cy, kBlue); });
+    EXPECT_EQ(PaintedBounds(image, kWhite), c.filled);
+    EXPECT_EQ(PixelsOf(image, kBlue).size(),
+              static_cast<std::size_t>(c.filled.width() * c.filled.height()));
+  }
+}
+
+TEST(DcFillSolidRect, WithoutADeviceDoesNothing) {
+  CDC dc(nullptr);
+  dc.MoveTo(1, 2);
+  dc.FillSolidRect(0, 0, 10, 10, kBlue);
+  EXPECT_EQ(dc.GetCurrentPosition().x, 1);
+  EXPECT_EQ(dc.GetCurrentPosition().y, 2);
+}
+
 // ---- Pens, brushes and selection ----
 
 TEST(DcSelectObject, ReturnsWhatWasSelectedBefore) {

@@ -10,13 +10,16 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -565,6 +568,29 @@ TEST(DialogSystemMenu, OpensFromTheButtonAtTheLeftOfTheMenuBar) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
+  });
+}
+
+// The button shows the window's icon; a window shown without one shows the style's.
+TEST(DialogSystemMenu, TheButtonShowsTheWindowsIconOrTheStyles) {
+  const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+  QPixmap red(16, 16);
+  red.fill(Qt::red);
+  const QIcon own(red);
+  CTestDlg dialog(kMainTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* button = qobject_cast<QToolButton*>(bar->cornerWidget(Qt::TopLeftCorner));
+    ASSERT_NE(button, nullptr);
+    const QImage standard =
+        picture(button->style()->standardIcon(QStyle::SP_TitleBarMenuButton, nullptr, button));
+    ASSERT_FALSE(standard.isNull());
+    EXPECT_EQ(picture(button->icon()), standard);
+    dialog.SetIcon(&own, TRUE);
+    EXPECT_EQ(picture(button->icon()), picture(own));
+    dialog.SetIcon(nullptr, TRUE);
+    EXPECT_EQ(picture(button->icon()), standard);
   });
 }
 
