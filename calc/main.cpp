@@ -397,11 +397,15 @@ int RunCompanion(int argc, char** argv) {
     return kUsage;
   }
   const InputLayer file = options.design.empty() ? InputLayer{} : ReadDesignFile(options.design);
-  const RunOutcome outcome = Run(ResolveInputs(file, commandLine, options.power), box);
+  const RunOutcome outcome = RunDesign(ResolveInputs(file, commandLine, options.power), box);
 
   if (outcome.stop) {
     Complain(outcome.stop->message);
-    if (options.json) Print(JsonReport(outcome));
+    if (options.json) {
+      Print(JsonReport(outcome));
+    } else if (options.curves != kStandardOutput) {
+      Print(TextReport(outcome));
+    }
     return kStopped;
   }
   WriteFiles(options, outcome);

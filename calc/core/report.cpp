@@ -70,10 +70,10 @@ void AppendLine(std::string& out, std::string_view label, const std::string& tex
 
 std::string TextReport(const RunOutcome& outcome) {
   std::string out;
-  if (outcome.stop) return out;
   if (outcome.qtcFromVb) {
     AppendLine(out, kParameters[kQtcIndex].label, FormatDouble(*outcome.qtcFromVb), "");
   }
+  if (outcome.stop) return out;
   for (const ResultLine& line : ResultLines(outcome.record)) {
     AppendLine(out, line.label, line.text, line.unit);
   }
@@ -106,15 +106,15 @@ std::string JsonReport(const RunOutcome& outcome) {
   }
   report["inputs"] = std::move(given);
 
-  if (outcome.stop) {
-    report["stop"] = Json{{"message", outcome.stop->message}};
-    report["results"] = nullptr;
-    return report.dump(2) + "\n";
-  }
-  report["stop"] = nullptr;
+  report["stop"] = outcome.stop ? Json{{"message", outcome.stop->message}} : Json(nullptr);
   Json results = Json::object();
   if (outcome.qtcFromVb) {
     results["qtc"] = Number(*outcome.qtcFromVb, FormatDouble(*outcome.qtcFromVb));
+  }
+  if (outcome.stop) {
+    // A stopped run has no results, but an inverse run has found its Qtc.
+    report["results"] = outcome.qtcFromVb ? std::move(results) : Json(nullptr);
+    return report.dump(2) + "\n";
   }
   for (const ResultLine& line : ResultLines(outcome.record)) {
     results[line.key] = Number(line.value, line.text, line.unit);

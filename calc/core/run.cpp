@@ -75,7 +75,7 @@ double QtcForBox(const DesignRecord& record, const GivenValue& vb) {
   return qtc;
 }
 
-RunOutcome Run(const RunInputs& inputs, const std::optional<BoxRequest>& box) {
+RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& box) {
   RunOutcome outcome;
   outcome.inputs = inputs;
   if (inputs.vb) {

@@ -11,7 +11,7 @@ namespace orvanto::calc {
 
 // --box: the dimensions the user fixes (its "Constrain" boxes), each as read from its text.
 struct BoxRequest {
-  std::optional<float> length, width, depth;
+  std::optional<float> length{}, width{}, depth{};
 };
 
 // The box calculator's four fields after the solve, in the record's unit system.
@@ -38,6 +38,6 @@ double QtcForBox(const DesignRecord& record, const GivenValue& vb);
 
 // Runs the inverse step (if any), Calculate and, with `box`, the box calculator. Throws
 // InputError only from the inverse step; a failed check is reported in `stop`.
-RunOutcome Run(const RunInputs& inputs, const std::optional<BoxRequest>& box);
+RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& box);
 
 }  // namespace orvanto::calc
