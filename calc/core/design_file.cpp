@@ -71,6 +71,51 @@ std::string ParseErrorMessage(const toml::parse_error& error, const std::string&
          std::to_string(error.source().begin.column) + ": " + std::string(description);
 }
 
+// toml++ 3.3.0 asks of a code point at a token boundary whether it is non-ASCII blank space,
+// and for the code points of these ranges that test runs into __builtin_unreachable: undefined
+// behaviour. They mean nothing to a design file outside a comment, so each is replaced by
+// U+FFFD, which the test answers safely; lines and columns stay where they were.
+constexpr std::pair<char32_t, char32_t> kCodePointsTheParserCannotTest[] = {
+    {0xA1, 0x499}, {0x2C5E, 0x2FFF}, {0x3001, 0x3057}, {0xFB26, 0xFEFE}};
+
+bool ParserCannotTest(char32_t c) {
+  for (const auto& [first, last] : kCodePointsTheParserCannotTest) {
+    if (c >= first && c <= last) return true;
+  }
+  return false;
+}
+
+// Every such code point, written as a well-formed two- or three-byte UTF-8 sequence, becomes
+// U+FFFD; everything else, ill-formed bytes included, is left for the parser to judge.
+std::string WithTestableCodePoints(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto continuation = [&](std::size_t at) {
+      return at < text.size() && (byte(at) & 0xC0) == 0x80;
+    };
+    char32_t c = 0;
+    std::size_t length = 0;
+    if ((byte(i) & 0xE0) == 0xC0 && continuation(i + 1)) {
+      c = (char32_t{byte(i)} & 0x1F) << 6 | (char32_t{byte(i + 1)} & 0x3F);
+      length = 2;
+    } else if ((byte(i) & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
+      c = (char32_t{byte(i)} & 0x0F) << 12 | (char32_t{byte(i + 1)} & 0x3F) << 6 |
+          (char32_t{byte(i + 2)} & 0x3F);
+      length = 3;
+    }
+    // An overlong form decodes below the ranges and is left alone.
+    if (length != 0 && ParserCannotTest(c)) {
+      out += "\xEF\xBF\xBD";
+      i += length - 1;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string KnownKeys() {
   std::string keys = "units";
   for (const ParameterInfo& parameter : kParameters) keys.append(", ").append(parameter.key);
@@ -82,7 +127,7 @@ std::string KnownKeys() {
 InputLayer ParseDesignFile(std::string_view text, const std::string& sourceName) {
   toml::table table;
   try {
-    table = toml::parse(text, std::string_view(sourceName));
+    table = toml::parse(WithTestableCodePoints(text), std::string_view(sourceName));
   } catch (const toml::parse_error& error) {
     throw InputError(ParseErrorMessage(error, sourceName));
   }
@@ -91,10 +136,11 @@ InputLayer ParseDesignFile(std::string_view text, const std::string& sourceName)
   std::vector<KeyError> errors;
   std::size_t qtcLine = 0;
   std::size_t vbLine = 0;
-  for (auto&& [key, node] : table) {
-    const std::size_t line = key.source().begin.line;
-    const std::string where = Where(sourceName, line, key.str());
-    if (key.str() == "units") {
+  for (auto&& [tomlKey, node] : table) {
+    const std::string_view key = tomlKey.str();
+    const std::size_t line = tomlKey.source().begin.line;
+    const std::string where = Where(sourceName, line, key);
+    if (key == "units") {
       const auto name = node.value<std::string>();
       if (name == "metric") {
         layer.units = UnitSystem::kMetric;
@@ -110,8 +156,8 @@ InputLayer ParseDesignFile(std::string_view text, const std::string& sourceName)
       continue;
     }
     const auto parameter = std::find_if(kParameters.begin(), kParameters.end(),
-                                        [&](const ParameterInfo& p) { return p.key == key.str(); });
-    if (parameter == kParameters.end() && key.str() != "vb") {
+                                        [&](const ParameterInfo& p) { return p.key == key; });
+    if (parameter == kParameters.end() && key != "vb") {
       errors.push_back({line, where + ": unknown key (the keys are " + KnownKeys() + ")"});
       continue;
     }

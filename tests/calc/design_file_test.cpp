@@ -70,7 +70,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedDesignTest, testing::Values(
     RefusedCase{"IntegerBeyond64Bits", "pmax = 99999999999999999999\n", "d.toml:1:..."},
     RefusedCase{"InvalidUtf8", "qtc = 0.7 # \xff\xfe\n", "d.toml:1:..."},
     RefusedCase{"NulByte", std::string("qtc = 0.7\n\0 = 1\n", 16), "d.toml:2:..."},
-    RefusedCase{"ByteOrderMarkThenGarbage", "\xEF\xBB\xBF\x01", "d.toml:1:..."}),
+    RefusedCase{"ByteOrderMarkThenGarbage", "\xEF\xBB\xBF\x01", "d.toml:1:..."},
+    // Code points that the parser's blank-space test cannot take: a letter after a value, a
+    // key of such letters, a full-width comma (U+FF0C is beyond them; U+FE50 is within).
+    RefusedCase{"LetterAfterAValue", "qtc = 0.7 \xC3\xA9\n", "d.toml:1:..."},
+    RefusedCase{"KeyOfLetters", "fs = 24\n\xD0\x96\xD0\x96 = 1\n", "d.toml:2:..."},
+    RefusedCase{"SmallComma", "fs = 24\xEF\xB9\x90\n", "d.toml:1:..."},
+    RefusedCase{"IdeographicComma", "fs = 24\xE3\x80\x81\n", "d.toml:1:..."},
+    RefusedCase{"UnitsInOtherLetters", "units = \"m\xC3\xA9tric\"\n",
+        "d.toml:1: units: expected \"metric\" or \"english\", found \"m\xEF\xBF\xBDtric\""}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -85,6 +93,12 @@ TEST(DesignFile, TakesIntegersFloatsAndTheNonFiniteSpellings) {
   EXPECT_TRUE(std::isnan(layer.parameters[1]->value));
   EXPECT_EQ(layer.vb->value, 3000.0);
   EXPECT_FALSE(layer.parameters[0]);
+}
+
+TEST(DesignFile, CommentsMayHoldAnyLetters) {
+  const InputLayer layer = ParseDesignFile(
+      "# Tieftöner für große Boxen, \xE3\x80\x81 \xEF\xB9\x90\nfs = 24 # ж\n", "d.toml");
+  EXPECT_EQ(layer.parameters[3]->value, 24.0);
 }
 
 TEST(DesignFile, AnEmptyFileGivesNothing) {
