@@ -53,6 +53,7 @@ struct Options {
   std::array<std::string, kParameterCount> parameters;
   std::array<CLI::Option*, kParameterCount> parameterOptions{};
   std::string units;
+  CLI::Option* unitsOption = nullptr;
   std::string vb;
   CLI::Option* vbOption = nullptr;
   bool box = false;
@@ -185,11 +186,12 @@ void DefineOptions(CLI::App& app, Options& options) {
   app.footer(kFooter);
 
   const char* designGroup = "Design: the main window's fields; each left out takes its default";
-  app.add_option("--units", options.units,
-                 "Unit system, as the Units menu chooses it (default metric).\n"
-                 "Example: --units english")
-      ->type_name("metric|english")
-      ->group(designGroup);
+  options.unitsOption =
+      app.add_option("--units", options.units,
+                     "Unit system, as the Units menu chooses it (default metric).\n"
+                     "Example: --units english")
+          ->type_name("metric|english")
+          ->group(designGroup);
   DesignRecord defaults;
   defaults.SetDefaults();
   for (std::size_t i = 0; i < kParameterCount; ++i) {
@@ -291,7 +293,7 @@ InputLayer CommandLineLayer(const Options& options, std::vector<std::string>& er
     layer.units = UnitSystem::kMetric;
   } else if (options.units == "english") {
     layer.units = UnitSystem::kEnglish;
-  } else if (!options.units.empty()) {
+  } else if (options.unitsOption->count() != 0) {
     errors.push_back("--units: expected metric or english, found \"" + options.units + "\"");
   }
   const auto parseDouble = [](const std::string& text) { return ParseDouble(text); };
@@ -319,13 +321,17 @@ std::optional<BoxRequest> BoxOptions(const Options& options, std::vector<std::st
 }
 
 // Checks of the options among themselves that CLI11 does not make.
-void CheckOutputs(const Options& options) {
+void CheckFiles(const CLI::App& app, const Options& options) {
   if (options.curves == kStandardOutput && options.json) {
     throw InputError("--curves -: standard output carries the --json report; give a file");
   }
   for (const auto& [name, path] :
-       {std::pair{"--save", &options.save}, std::pair{"--chart", &options.chart}}) {
-    if (*path == kStandardOutput) throw InputError(std::string(name) + ": give a file name");
+       {std::pair{"--curves", &options.curves}, std::pair{"--design", &options.design},
+        std::pair{"--save", &options.save}, std::pair{"--chart", &options.chart}}) {
+    const bool standardOutput = *path == kStandardOutput && std::string_view(name) != "--curves";
+    if (app.count(name) != 0 && (path->empty() || standardOutput)) {
+      throw InputError(std::string(name) + ": give a file name");
+    }
   }
 }
 
@@ -388,7 +394,7 @@ int RunCompanion(int argc, char** argv) {
     return kUsage;
   }
 
-  CheckOutputs(options);
+  CheckFiles(app, options);
   std::vector<std::string> errors;
   const InputLayer commandLine = CommandLineLayer(options, errors);
   const std::optional<BoxRequest> box = BoxOptions(options, errors);

@@ -153,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Usage, ErrorTest, testing::Values(
     ErrorCase{"PowerWithoutChart", {"--power"}, "orvanto-calc: --power requires --chart\n" + kSeeHelp, 2},
     ErrorCase{"TwoReportsOnStandardOutput", {"--json", "--curves", "-"},
         "orvanto-calc: --curves -: standard output carries the --json report; give a file\n", 2},
-    ErrorCase{"DesignToStandardOutput", {"--save", "-"}, "orvanto-calc: --save: give a file name\n", 2}),
+    ErrorCase{"DesignToStandardOutput", {"--save", "-"}, "orvanto-calc: --save: give a file name\n", 2},
+    ErrorCase{"EmptyFileName", {"--curves", ""}, "orvanto-calc: --curves: give a file name\n", 2},
+    ErrorCase{"EmptyDesignName", {"--design", ""}, "orvanto-calc: --design: give a file name\n", 2},
+    ErrorCase{"EmptyUnits", {"--units", ""}, "orvanto-calc: --units: expected metric or english, found \"\"\n", 2}),
     CaseName<ErrorCase>);
 
 INSTANTIATE_TEST_SUITE_P(Inverse, ErrorTest, testing::Values(
