@@ -33,10 +33,13 @@ PendingFile::PendingFile(std::string target) : m_target(std::move(target)) {
     m_error = "cannot write " + m_target + ": it names a folder, not a file";
     return;
   }
-  std::string pattern = folder + "." + name + ".XXXXXX";
+  // The name ends as the target's does, so that a writer that goes by the extension (an
+  // image writer) sees the target's: ".tmp-Ab12Cd-response.png".
+  const std::string suffix = "-" + name;
+  std::string pattern = folder + ".tmp-XXXXXX" + suffix;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  m_fd = mkostemp(buffer.data(), O_CLOEXEC);
+  m_fd = mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (m_fd < 0) {
     m_error = "cannot write " + m_target + ": " + std::strerror(errno);
     return;

@@ -10,7 +10,8 @@ namespace orvanto::calc {
 
 class PendingFile {
  public:
-  // Creates an empty temporary file ".NAME.XXXXXX" beside `target`; Error() says why not.
+  // Creates an empty temporary file ".tmp-XXXXXX-NAME" beside `target` (its name ends as the
+  // target's, extension included); Error() says why not.
   explicit PendingFile(std::string target);
   // Removes the temporary file unless it was committed.
   ~PendingFile();

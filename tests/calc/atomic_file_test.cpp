@@ -27,6 +27,9 @@ TEST(PendingFile, CommitReplacesTheTargetAndLeavesNothingElse) {
     // Until the rename, a reader sees the old file.
     EXPECT_EQ(ReadWholeFile(target), "old");
     EXPECT_EQ(folder.Names().size(), 2u);
+    // The temporary file keeps the extension, for writers that go by it.
+    EXPECT_TRUE(file.TemporaryPath().ends_with("-out.csv")) << file.TemporaryPath();
+    EXPECT_EQ(ReadWholeFile(file.TemporaryPath()), "new contents");
     ASSERT_TRUE(file.Commit());
   }
   EXPECT_EQ(ReadWholeFile(target), "new contents");
