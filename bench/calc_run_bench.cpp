@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
+
 extern char** environ;
 
 namespace {
 
-long long MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
+using orvanto::bench::MonotonicNs;
+using orvanto::bench::Spread;
+using orvanto::bench::SpreadOf;
 
 struct Sample {
   double ms;
@@ -61,18 +61,7 @@ std::optional<Sample> TimeOnce(const std::vector<std::string>& args) {
                 static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
-struct Summary {
-  double median, min, max;
-};
-
-Summary Summarise(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
-}
-
-void PrintRow(const char* what, const Summary& s, const char* unit) {
+void PrintRow(const char* what, const Spread& s, const char* unit) {
   std::printf("%-34s median %9.3f %s   min %9.3f   max %9.3f\n", what, s.median, unit, s.min,
               s.max);
 }
@@ -119,10 +108,10 @@ int main(int argc, char** argv) {
 
   std::printf("orvanto-calc %s beside /bin/true, %d runs each in turn (%d warm-up)\n",
               ownArgs ? "with the given options" : "forward run of the defaults", runs, warmup);
-  PrintRow("orvanto-calc wall time", Summarise(calcMs), "ms");
-  PrintRow("/bin/true wall time", Summarise(trueMs), "ms");
-  PrintRow("difference, run by run", Summarise(differenceMs), "ms");
-  PrintRow("orvanto-calc peak memory", Summarise(calcMb), "MB");
-  PrintRow("/bin/true peak memory", Summarise(trueMb), "MB");
+  PrintRow("orvanto-calc wall time", SpreadOf(calcMs), "ms");
+  PrintRow("/bin/true wall time", SpreadOf(trueMs), "ms");
+  PrintRow("difference, run by run", SpreadOf(differenceMs), "ms");
+  PrintRow("orvanto-calc peak memory", SpreadOf(calcMb), "MB");
+  PrintRow("/bin/true peak memory", SpreadOf(trueMb), "MB");
   return 0;
 }
