@@ -299,6 +299,20 @@ TEST(Files, ADesignFileIsOverriddenByTheCommandLine) {
   EXPECT_EQ(run.out, same.out);
 }
 
+// Read, converted by another --units, changed and saved over itself: the file then holds that
+// run, which it gives again.
+TEST(Files, ADesignSavedOverItselfGivesTheNewRun) {
+  ScratchFolder folder;
+  const std::string design = folder / "design.toml";
+  test::WriteWholeFile(design, "units = \"english\"\nvas = 7\nvb = 2500\n");
+  const auto saved =
+      RunCompanion({"--design", design, "--units", "metric", "--fs", "30", "--save", design});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(ReadWholeFile(design).find("units = \"metric\""), std::string::npos);
+  EXPECT_EQ(RunCompanion({"--design", design}).out, saved.out);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"design.toml"});
+}
+
 TEST(Files, ASuccessfulRunWritesEveryFileWhole) {
   ScratchFolder folder;
   test::WriteWholeFile(folder / "curves.csv", "old curves");
