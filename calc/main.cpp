@@ -81,8 +81,9 @@ constexpr const char* kFooter = R"(How the values combine:
 Inverse run:
   --vb gives the box instead of Qtc: Qtc = Qts * sqrt(Vas / Vb + 1), with Vas and Vb in the
   chosen units (Vb in liters, or cubic inches in English units). Its 15-digit text is printed
-  and then used as if typed into the Qtc field. A Vb of 0, one that is not finite, and one
-  between -Vas and 0 (no real root) are refused.
+  and then used as if typed into the Qtc field, checks included (Vb = -Vas gives Qtc 0, which
+  the first check stops). A Vb of 0, one that is not finite, and one between -Vas and 0 (no
+  real root) are refused. --qtc overrides a design file's vb, and --vb its qtc.
 
 Box dimensions:
   --box shows the box calculator for the calculated Vb, or for --vb when that is given. With
