@@ -16,7 +16,8 @@ namespace orvanto::calc {
 
 namespace {
 
-// The permissions a file created by open(2) with 0666 would get under the current umask.
+// The permissions a file created by open(2) with 0666 would get under the current umask. The
+// umask can only be read by setting it, so commit from one thread at a time.
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
