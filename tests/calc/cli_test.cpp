@@ -368,7 +368,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedRunTest, testing::Values(
         {"--curves", "DIR/curves.csv", "--save", "DIR/missing/design.toml"}, 2,
         "orvanto-calc: --save: cannot write DIR/missing/design.toml: No such file or directory\n"},
     FailedRunCase{"TargetIsAFolder", {"--curves", "DIR/curves.csv", "--save", "DIR/"}, 2,
-        "orvanto-calc: --save: cannot write DIR/: it names a folder, not a file\n"}),
+        "orvanto-calc: --save: cannot write DIR/: it names a folder, not a file\n"},
+    // A chart goes through a temporary file like the others, whatever paints it.
+    FailedRunCase{"StoppedWithAChart", {"--qtc", "0", "--chart", "DIR/chart.png", "--power"}, 1,
+        "orvanto-calc: Operation Stopped: Qtc can't equal 0\n"},
+    FailedRunCase{"ChartCannotBeWritten",
+        {"--curves", "DIR/curves.csv", "--chart", "DIR/missing/chart.png"}, 2,
+        "orvanto-calc: --chart: cannot write DIR/missing/chart.png: No such file or directory\n"}),
     CaseName<FailedRunCase>);
 // clang-format on
 
