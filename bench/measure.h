@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace orvanto::bench {
@@ -32,6 +33,26 @@ Figures Measure(int batches, int callsPerBatch, Call call) {
 
 inline void Print(const char* what, const Figures& f, const char* unit) {
   std::printf("%-46s median %10.4f %s   min %10.4f %s\n", what, f.median, unit, f.fastest, unit);
+}
+
+// The monotonic clock in nanoseconds, the same in every process: a parent and its child can
+// compare their stamps.
+inline long long MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// Median, smallest and largest of a set of figures.
+struct Spread {
+  double median, min, max;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
 }
 
 }  // namespace orvanto::bench

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "platform/app.h"
 #include "platform/icon.h"
 #include "ui/design_dlg.h"
@@ -52,11 +53,9 @@ extern char** environ;
 
 namespace {
 
-long long MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
+using orvanto::bench::MonotonicNs;
+using orvanto::bench::Spread;
+using orvanto::bench::SpreadOf;
 
 // ---- The measured child -------------------------------------------------------------------
 
@@ -253,17 +252,6 @@ std::optional<RunFigures> RunChild(const std::vector<std::string>& argv) {
   return RunFigures{static_cast<double>(paintNs - startNs) / 1e6,
                     static_cast<double>(usage.ru_maxrss) / 1024.0,
                     StepTimes(output, startNs, paintNs)};
-}
-
-struct Spread {
-  double median, min, max;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
 }
 
 struct Contender {

@@ -6,18 +6,9 @@
 
 namespace orvanto {
 
-namespace {
+using namespace unit_factor;
 
-// Metric to English, and back by the reciprocal of the same factor, so that a round trip gives
-// the value back to within the last bit of a double.
-constexpr double kCubicFeetPerLiter = 0.0353146667;
-constexpr double kLitersPerCubicFoot = 28.316846609230495;
-constexpr double kInchesPerCentimetre = 0.3937007874;
-constexpr double kCentimetresPerInch = 2.5400000000101604;
-constexpr double kInchesPerMillimetre = 0.0393700787;
-constexpr double kMillimetresPerInch = 25.400000025908;
-constexpr double kCubicInchesPerLiter = 61.023744095;
-constexpr double kLitersPerCubicInch = 0.01638706399992811;
+namespace {
 
 void SetMetricLabels(DesignRecord& record) {
   record.m_strVasUnit = " liters";

@@ -14,6 +14,19 @@ inline constexpr int kCurvePoints = 990;
 inline constexpr int kFirstCurveHz = 10;
 using Curve = std::array<double, kCurvePoints>;
 
+// Metric to English, and back by the reciprocal of the same factor, so that a round trip gives
+// the value back to within the last bit of a double.
+namespace unit_factor {
+inline constexpr double kCubicFeetPerLiter = 0.0353146667;
+inline constexpr double kLitersPerCubicFoot = 28.316846609230495;
+inline constexpr double kInchesPerCentimetre = 0.3937007874;
+inline constexpr double kCentimetresPerInch = 2.5400000000101604;
+inline constexpr double kInchesPerMillimetre = 0.0393700787;
+inline constexpr double kMillimetresPerInch = 25.400000025908;
+inline constexpr double kCubicInchesPerLiter = 61.023744095;
+inline constexpr double kLitersPerCubicInch = 0.01638706399992811;
+}  // namespace unit_factor
+
 struct DesignRecord {
   Curve m_freqRatioSq{};      // (f / Fc)^2
   Curve m_responseDb{};       // normalised output response, dB

@@ -1,0 +1,253 @@
+// Design files in TOML, read with toml++ (header-only here, so that the program loads no
+// further shared library and the fuzzer's instrumentation reaches the parser).
+
+#include "calc/core/design_file.h"
+
+#include <toml++/toml.h>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "calc/core/report.h"
+
+namespace orvanto::calc {
+
+namespace {
+
+struct KeyError {
+  std::size_t line;
+  std::string message;
+};
+
+std::string Where(const std::string& sourceName, std::size_t line, std::string_view key) {
+  return sourceName + ":" + std::to_string(line) + ": " + std::string(key);
+}
+
+std::string_view TypeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::boolean:
+      return "a boolean";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::date:
+    case toml::node_type::time:
+    case toml::node_type::date_time:
+      return "a date or time";
+    default:
+      return "a number";
+  }
+}
+
+std::optional<double> NumberOf(const toml::node& node) {
+  if (const auto* real = node.as_floating_point()) return real->get();
+  if (const auto* whole = node.as_integer()) return static_cast<double>(whole->get());
+  return std::nullopt;
+}
+
+// A duplicate key is a syntax error to the parser ("cannot redefine existing integer 'qtc'");
+// the key's name is taken from its text.
+std::string ParseErrorMessage(const toml::parse_error& error, const std::string& sourceName) {
+  const std::size_t line = error.source().begin.line;
+  const std::string_view description = error.description();
+  constexpr std::string_view kRedefine = "cannot redefine existing ";
+  if (const auto at = description.find(kRedefine); at != std::string_view::npos) {
+    const auto open = description.find('\'', at);
+    const auto close = open == std::string_view::npos ? open : description.find('\'', open + 1);
+    if (close != std::string_view::npos) {
+      return Where(sourceName, line, description.substr(open + 1, close - open - 1)) +
+             ": duplicate key";
+    }
+  }
+  return sourceName + ":" + std::to_string(line) + ":" +
+         std::to_string(error.source().begin.column) + ": " + std::string(description);
+}
+
+// toml++ 3.3.0 asks of a code point at a token boundary whether it is non-ASCII blank space,
+// and for the code points of these ranges that test runs into __builtin_unreachable: undefined
+// behaviour. They mean nothing to a design file outside a comment, so each is replaced by
+// U+FFFD, which the test answers safely; lines and columns stay where they were.
+constexpr std::pair<char32_t, char32_t> kCodePointsTheParserCannotTest[] = {
+    {0xA1, 0x499}, {0x2C5E, 0x2FFF}, {0x3001, 0x3057}, {0xFB26, 0xFEFE}};
+
+bool ParserCannotTest(char32_t c) {
+  for (const auto& [first, last] : kCodePointsTheParserCannotTest) {
+    if (c >= first && c <= last) return true;
+  }
+  return false;
+}
+
+// Every such code point, written as a well-formed two- or three-byte UTF-8 sequence, becomes
+// U+FFFD; everything else, ill-formed bytes included, is left for the parser to judge.
+std::string WithTestableCodePoints(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto continuation = [&](std::size_t at) {
+      return at < text.size() && (byte(at) & 0xC0) == 0x80;
+    };
+    char32_t c = 0;
+    std::size_t length = 0;
+    if ((byte(i) & 0xE0) == 0xC0 && continuation(i + 1)) {
+      c = (char32_t{byte(i)} & 0x1F) << 6 | (char32_t{byte(i + 1)} & 0x3F);
+      length = 2;
+    } else if ((byte(i) & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
+      c = (char32_t{byte(i)} & 0x0F) << 12 | (char32_t{byte(i + 1)} & 0x3F) << 6 |
+          (char32_t{byte(i + 2)} & 0x3F);
+      length = 3;
+    }
+    // An overlong form decodes below the ranges and is left alone.
+    if (length != 0 && ParserCannotTest(c)) {
+      out += "\xEF\xBF\xBD";
+      i += length - 1;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string KnownKeys() {
+  std::string keys = "units";
+  for (const ParameterInfo& parameter : kParameters) keys.append(", ").append(parameter.key);
+  return keys + ", vb";
+}
+
+}  // namespace
+
+InputLayer ParseDesignFile(std::string_view text, const std::string& sourceName) {
+  toml::table table;
+  try {
+    table = toml::parse(WithTestableCodePoints(text), std::string_view(sourceName));
+  } catch (const toml::parse_error& error) {
+    throw InputError(ParseErrorMessage(error, sourceName));
+  }
+
+  InputLayer layer;
+  std::vector<KeyError> errors;
+  std::size_t qtcLine = 0;
+  std::size_t vbLine = 0;
+  for (auto&& [tomlKey, node] : table) {
+    const std::string_view key = tomlKey.str();
+    const std::size_t line = tomlKey.source().begin.line;
+    const std::string where = Where(sourceName, line, key);
+    if (key == "units") {
+      const auto name = node.value<std::string>();
+      if (name == "metric") {
+        layer.units = UnitSystem::kMetric;
+      } else if (name == "english") {
+        layer.units = UnitSystem::kEnglish;
+      } else if (node.is_string()) {
+        errors.push_back(
+            {line, where + ": expected \"metric\" or \"english\", found \"" + *name + "\""});
+      } else {
+        errors.push_back({line, where + ": expected \"metric\" or \"english\", found " +
+                                    std::string(TypeName(node))});
+      }
+      continue;
+    }
+    const auto parameter = std::find_if(kParameters.begin(), kParameters.end(),
+                                        [&](const ParameterInfo& p) { return p.key == key; });
+    if (parameter == kParameters.end() && key != "vb") {
+      errors.push_back({line, where + ": unknown key (the keys are " + KnownKeys() + ")"});
+      continue;
+    }
+    const auto value = NumberOf(node);
+    if (!value) {
+      errors.push_back({line, where + ": expected a number, found " + std::string(TypeName(node))});
+      continue;
+    }
+    if (parameter == kParameters.end()) {
+      layer.vb = GivenValue{*value, where};
+      vbLine = line;
+    } else {
+      const auto index = static_cast<std::size_t>(parameter - kParameters.begin());
+      layer.parameters[index] = GivenValue{*value, where};
+      if (index == kQtcIndex) qtcLine = line;
+    }
+  }
+  if (qtcLine != 0 && vbLine != 0) {
+    const std::size_t line = std::max(qtcLine, vbLine);
+    errors.push_back({line, Where(sourceName, line, line == vbLine ? "vb" : "qtc") +
+                                ": a design gives either qtc or vb (the box of an inverse run), "
+                                "not both"});
+  }
+  if (!errors.empty()) {
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const KeyError& a, const KeyError& b) { return a.line < b.line; });
+    std::string message = errors.front().message;
+    for (std::size_t i = 1; i < errors.size(); ++i) message += "\n" + errors[i].message;
+    throw InputError(message);
+  }
+  return layer;
+}
+
+InputLayer ReadDesignFile(const std::string& path) {
+  const auto fail = [&](const std::string& why) {
+    return InputError("--design: cannot read " + path + ": " + why);
+  };
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) throw fail(std::strerror(errno));
+  std::string text;
+  std::array<char, 8192> buffer{};
+  while (true) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    text.append(buffer.data(), got);
+    if (text.size() > kMaxDesignFileBytes) {
+      throw fail("larger than " + std::to_string(kMaxDesignFileBytes / 1024) +
+                 " KiB, which no design is");
+    }
+    if (got < buffer.size()) break;
+  }
+  if (std::ferror(file.get())) throw fail(std::strerror(errno));
+  return ParseDesignFile(text, path);
+}
+
+namespace {
+
+// TOML spells the non-finite numbers inf, -inf and nan, as the shortest text does; a whole
+// number gets ".0" so that it stays a float however large it is.
+std::string TomlNumber(double value) {
+  std::string text = ShortestText(value);
+  if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string UnitComment(const ParameterInfo& parameter, UnitSystem units) {
+  std::string comment = "  # " + std::string(parameter.meaning);
+  const std::string_view unit = UnitOf(parameter, units);
+  if (!unit.empty()) comment.append(",").append(unit);
+  return comment;
+}
+
+}  // namespace
+
+std::string FormatDesignFile(const RunInputs& inputs) {
+  const UnitSystem units = UnitsOf(inputs.record);
+  std::string out =
+      "# Orvanto design: the driver's parameters and the target Qtc, or instead of Qtc the box\n"
+      "# volume vb, in the units of `units`. Run it with: orvanto-calc --design FILE\n";
+  out += "units = \"" + std::string(UnitSystemName(units)) + "\"  # \"metric\" or \"english\"\n";
+  for (const ParameterInfo& parameter : kParameters) {
+    if (inputs.vb && parameter.member == &DesignRecord::m_dQtc) {
+      out += "vb = " + TomlNumber(inputs.vb->value) + "  # box volume," +
+             std::string(VbUnit(units)) + "\n";
+      continue;
+    }
+    out += std::string(parameter.key) + " = " + TomlNumber(inputs.record.*parameter.member) +
+           UnitComment(parameter, units) + "\n";
+  }
+  return out;
+}
+
+}  // namespace orvanto::calc

@@ -1,0 +1,41 @@
+#pragma once
+// Design files: a run's inputs in a small TOML file a person can read and edit.
+//
+//   # Orvanto design
+//   units = "metric"      # "metric" or "english"
+//   qtc = 0.7             # or vb = 50: the box volume of an inverse run, never both
+//   qts = 0.342
+//   vas = 186.16          # liters | cubic feet
+//   fs = 24.0             # Hz
+//   qes = 0.353
+//   pmax = 500.0          # watts
+//   diameter = 30.38      # cm | in
+//   xmax = 6.0            # mm | in
+//
+// Every key is optional (a value left out takes the window's start-up default) and no other
+// key is allowed. Numbers are TOML integers or floats (inf and nan included), in the units of
+// the file's unit system.
+
+#include <string>
+#include <string_view>
+
+#include "calc/core/run_inputs.h"
+
+namespace orvanto::calc {
+
+// The largest design file read; a design is a dozen short lines.
+inline constexpr std::size_t kMaxDesignFileBytes = 1 << 20;
+
+// Reads `text` as a design file named `sourceName` in messages. Throws InputError naming the
+// file, the line and the key: a TOML syntax error, an unknown or duplicate key, a value of the
+// wrong type, an unknown unit system, qtc and vb both given.
+InputLayer ParseDesignFile(std::string_view text, const std::string& sourceName);
+
+// Reads the file at `path` (at most kMaxDesignFileBytes); throws InputError.
+InputLayer ReadDesignFile(const std::string& path);
+
+// The design file of a run's inputs: unit system, the parameters as read and, for an inverse
+// run, vb instead of qtc. Every number is written so that it reads back as the same double.
+std::string FormatDesignFile(const RunInputs& inputs);
+
+}  // namespace orvanto::calc

@@ -1,0 +1,160 @@
+// Text, JSON and CSV of a run.
+
+#include "calc/core/report.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "design/number_text.h"
+
+namespace orvanto::calc {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct BoxCaptions {
+  std::string_view volume, length, width, depth;
+};
+// The box calculator's captions in each unit system.
+constexpr BoxCaptions kMetricBoxCaptions{
+    "Vb (liter):", "Length (cm):", "Width (cm):", "Depth (cm):"};
+constexpr BoxCaptions kEnglishBoxCaptions{
+    "Vb (in3):", "Length (in):", "Width (in):", "Depth (in):"};
+
+const BoxCaptions& CaptionsFor(UnitSystem units) {
+  return units == UnitSystem::kEnglish ? kEnglishBoxCaptions : kMetricBoxCaptions;
+}
+
+// The window's label texts start with a blank; JSON gives the bare unit.
+std::string_view BareUnit(std::string_view unit) {
+  return unit.empty() || unit.front() != ' ' ? unit : unit.substr(1);
+}
+
+Json Number(double value, const std::string& text, std::string_view unit = "") {
+  Json number = Json::object();
+  number["value"] = std::isfinite(value) ? Json(value) : Json(nullptr);
+  number["text"] = text;
+  if (!unit.empty()) number["unit"] = BareUnit(unit);
+  return number;
+}
+
+struct ResultLine {
+  std::string_view key;    // JSON key
+  std::string_view label;  // the window's label
+  double value;
+  std::string text;
+  std::string_view unit;
+};
+
+// Vb, Fb, F3 and the peak as the window shows them: floats at 6 digits, the peak at 15.
+std::array<ResultLine, 4> ResultLines(const DesignRecord& record) {
+  const UnitSystem units = UnitsOf(record);
+  return {{
+      {"vb", "Vb: ", record.m_fVb, FormatFloat(record.m_fVb), VbUnit(units)},
+      {"fb", "Fb: ", record.m_fFb, FormatFloat(record.m_fFb), " Hz"},
+      {"f3", "F3: ", record.m_fF3, FormatFloat(record.m_fF3), " Hz"},
+      {"peak", "Peak: ", record.m_dPeak, FormatDouble(record.m_dPeak), " dB"},
+  }};
+}
+
+void AppendLine(std::string& out, std::string_view label, const std::string& text,
+                std::string_view unit) {
+  out.append(label).append(text).append(unit).push_back('\n');
+}
+
+}  // namespace
+
+std::string TextReport(const RunOutcome& outcome) {
+  std::string out;
+  if (outcome.qtcFromVb) {
+    AppendLine(out, kParameters[kQtcIndex].label, FormatDouble(*outcome.qtcFromVb), "");
+  }
+  if (outcome.stop) return out;
+  for (const ResultLine& line : ResultLines(outcome.record)) {
+    AppendLine(out, line.label, line.text, line.unit);
+  }
+  if (const auto& box = outcome.box) {
+    const BoxCaptions& captions = CaptionsFor(UnitsOf(outcome.record));
+    // The captions end in a colon; a blank separates them from the value.
+    AppendLine(out, std::string(captions.volume) + " ", FormatFloat(box->volume), "");
+    AppendLine(out, std::string(captions.length) + " ", FormatFloat(box->length), "");
+    AppendLine(out, std::string(captions.width) + " ", FormatFloat(box->width), "");
+    AppendLine(out, std::string(captions.depth) + " ", FormatFloat(box->depth), "");
+  }
+  return out;
+}
+
+std::string JsonReport(const RunOutcome& outcome) {
+  const DesignRecord& inputs = outcome.inputs.record;
+  const UnitSystem units = UnitsOf(inputs);
+  Json report = Json::object();
+  report["units"] = UnitSystemName(units);
+  report["display"] = inputs.m_bShowPower == 1 ? "power" : "output";
+
+  Json given = Json::object();
+  for (const ParameterInfo& parameter : kParameters) {
+    if (outcome.qtcFromVb && parameter.member == &DesignRecord::m_dQtc) continue;
+    const double value = inputs.*parameter.member;
+    given[parameter.key] = Number(value, FormatDouble(value), UnitOf(parameter, units));
+  }
+  if (const auto& vb = outcome.inputs.vb) {
+    given["vb"] = Number(vb->value, FormatDouble(vb->value), VbUnit(units));
+  }
+  report["inputs"] = std::move(given);
+
+  report["stop"] = outcome.stop ? Json{{"message", outcome.stop->message}} : Json(nullptr);
+  Json results = Json::object();
+  if (outcome.qtcFromVb) {
+    results["qtc"] = Number(*outcome.qtcFromVb, FormatDouble(*outcome.qtcFromVb));
+  }
+  if (outcome.stop) {
+    // A stopped run has no results, but an inverse run has found its Qtc.
+    report["results"] = outcome.qtcFromVb ? std::move(results) : Json(nullptr);
+    return report.dump(2) + "\n";
+  }
+  for (const ResultLine& line : ResultLines(outcome.record)) {
+    results[line.key] = Number(line.value, line.text, line.unit);
+  }
+  report["results"] = std::move(results);
+
+  if (const auto& box = outcome.box) {
+    const std::string_view lengthUnit = units == UnitSystem::kEnglish ? " in" : " cm";
+    auto dimension = [&](float value, bool fixed) {
+      Json number = Number(value, FormatFloat(value), lengthUnit);
+      number["fixed"] = fixed;
+      return number;
+    };
+    report["box"] = Json{
+        {"vb", Number(box->volume, FormatFloat(box->volume), VbUnit(units))},
+        {"length", dimension(box->length, box->lengthFixed)},
+        {"width", dimension(box->width, box->widthFixed)},
+        {"depth", dimension(box->depth, box->depthFixed)},
+    };
+  }
+  return report.dump(2) + "\n";
+}
+
+std::string ShortestText(double value) {
+  if (std::isnan(value)) return "nan";
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
+std::string CurvesCsv(const DesignRecord& record) {
+  std::string out = "frequency_hz,response_db,displacement_spl_db,thermal_spl_db\n";
+  out.reserve(out.size() + kCurvePoints * 80);
+  for (int k = 0; k < kCurvePoints; ++k) {
+    out.append(std::to_string(k + kFirstCurveHz)).push_back(',');
+    out.append(ShortestText(record.m_responseDb[k])).push_back(',');
+    out.append(ShortestText(record.m_displacementSpl[k])).push_back(',');
+    out.append(ShortestText(record.m_thermalSpl[k])).push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace orvanto::calc

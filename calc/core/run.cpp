@@ -1,0 +1,98 @@
+// The run: inverse step, Calculate and the box calculator, each as the window does it.
+
+#include "calc/core/run.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "boxcalc/box_solver.h"
+#include "design/narrow_float.h"
+#include "design/number_text.h"
+
+namespace orvanto::calc {
+
+namespace {
+
+std::string VolumeText(double vb, UnitSystem units) {
+  return FormatDouble(vb) + std::string(VbUnit(units));
+}
+
+// The box calculator. It opens on the record's volume and proposes proportions; with a
+// dimension fixed, the user ticks its "Constrain" box, types it and presses Calculate, which
+// reads the volume back from its 6-digit text. A given volume is typed into its field first.
+BoxDimensions SolveBox(const DesignRecord& record, const std::optional<GivenValue>& givenVb,
+                       const BoxRequest& request) {
+  const bool english = record.m_bEnglish == 1;
+  BoxDimensions box;
+  box.lengthFixed = request.length.has_value();
+  box.widthFixed = request.width.has_value();
+  box.depthFixed = request.depth.has_value();
+  const bool anyFixed = box.lengthFixed || box.widthFixed || box.depthFixed;
+  if (givenVb) {
+    box.volume = NarrowToFloat(givenVb->value);
+  } else if (anyFixed) {
+    box.volume = ParseFloat(FormatFloat(record.m_fVb)).value_or(record.m_fVb);
+  } else {
+    box.volume = record.m_fVb;
+  }
+  box.length = request.length.value_or(0);
+  box.width = request.width.value_or(0);
+  box.depth = request.depth.value_or(0);
+  SolveBoxDimensions(english, box.volume, box.length, box.width, box.depth, box.lengthFixed,
+                     box.widthFixed, box.depthFixed);
+  return box;
+}
+
+}  // namespace
+
+double QtcForBox(const DesignRecord& record, const GivenValue& vb) {
+  const UnitSystem units = UnitsOf(record);
+  if (!std::isfinite(vb.value)) {
+    throw InputError(vb.origin + ": a box volume of " + FormatDouble(vb.value) +
+                     " gives no Qtc; give a finite volume");
+  }
+  if (vb.value == 0) {
+    throw InputError(vb.origin + ": a box volume of 0 gives no finite Qtc");
+  }
+  const double vasLiters = units == UnitSystem::kEnglish
+                               ? record.m_dVas * unit_factor::kLitersPerCubicFoot
+                               : record.m_dVas;
+  const double radicand = vasLiters / VbInLiters(vb.value, units) + 1;
+  // NaN compares false, so it is refused here too (a Vas that is not a number).
+  if (!(radicand >= 0)) {
+    throw InputError(vb.origin + ": Vb " + VolumeText(vb.value, units) +
+                     " gives no real Qtc with Vas " + FormatDouble(record.m_dVas) +
+                     std::string(UnitOf(kParameters[kVasIndex], units)) + ": Vas / Vb + 1 is " +
+                     FormatDouble(radicand) + ", below 0");
+  }
+  const double qtc = ParseDouble(FormatDouble(record.m_dQts * std::sqrt(radicand)))
+                         .value_or(std::numeric_limits<double>::quiet_NaN());
+  if (!std::isfinite(qtc)) {
+    throw InputError(vb.origin + ": Vb " + VolumeText(vb.value, units) + " gives Qtc " +
+                     FormatDouble(qtc) + ", which is no finite number");
+  }
+  return qtc;
+}
+
+RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& box) {
+  RunOutcome outcome;
+  outcome.inputs = inputs;
+  if (inputs.vb) {
+    outcome.qtcFromVb = QtcForBox(inputs.record, *inputs.vb);
+    outcome.inputs.record.m_dQtc = *outcome.qtcFromVb;
+  }
+  // The window's Calculate: it saved the fields before reading them, and a stop puts back
+  // what was saved; here nothing was typed before, so the saved values are the read ones.
+  DesignRecord& record = outcome.record;
+  record = outcome.inputs.record;
+  if (const auto stop = FindCalculationStop(record)) {
+    outcome.stop = *stop;
+    return outcome;
+  }
+  RunCalculation(record);
+  if (box) outcome.box = SolveBox(record, inputs.vb, *box);
+  return outcome;
+}
+
+}  // namespace orvanto::calc

@@ -1,0 +1,43 @@
+#pragma once
+// One run of the companion: the inverse step when a box volume is given, the window's
+// Calculate (the nine checks, the alignment and the curves) and the box calculator.
+
+#include <optional>
+
+#include "calc/core/run_inputs.h"
+#include "design/calculation.h"
+
+namespace orvanto::calc {
+
+// --box: the dimensions the user fixes (its "Constrain" boxes), each as read from its text.
+struct BoxRequest {
+  std::optional<float> length{}, width{}, depth{};
+};
+
+// The box calculator's four fields after the solve, in the record's unit system.
+struct BoxDimensions {
+  float volume = 0;
+  float length = 0, width = 0, depth = 0;
+  bool lengthFixed = false, widthFixed = false, depthFixed = false;
+};
+
+struct RunOutcome {
+  RunInputs inputs;                     // as read at Calculate; an inverse run's Qtc included
+  std::optional<double> qtcFromVb;      // an inverse run's Qtc, as printed and then used
+  DesignRecord record;                  // after Calculate; on a stop, what it put back
+  std::optional<CalculationStop> stop;  // the first check that failed
+  std::optional<BoxDimensions> box;     // with --box, when the calculation succeeded
+};
+
+// Qtc = Qts * sqrt(Vas / Vb + 1) from the record's Qts and Vas and the box volume, both
+// volumes taken in the record's unit system; the closed-box relation Vb = Vas / ((Qtc / Qts)^2
+// - 1) solved for Qtc. Returns the value of its 15-digit text, which is what the window reads
+// when that text is typed into its Qtc field. Throws InputError when the box gives no finite
+// real Qtc: Vb of 0, not finite, or between -Vas and 0.
+double QtcForBox(const DesignRecord& record, const GivenValue& vb);
+
+// Runs the inverse step (if any), Calculate and, with `box`, the box calculator. Throws
+// InputError only from the inverse step; a failed check is reported in `stop`.
+RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& box);
+
+}  // namespace orvanto::calc

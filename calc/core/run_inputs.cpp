@@ -1,0 +1,63 @@
+// From the run's sources to the window's record, step by step as a user would type them.
+
+#include "calc/core/run_inputs.h"
+
+#include "design/number_text.h"
+
+namespace orvanto::calc {
+
+namespace {
+
+// A field that was not typed shows its value at 15 digits, and the next command reads that
+// text back. Every text formatting writes reads back, so the fallback never applies.
+double ShownAndReadBack(double value) { return ParseDouble(FormatDouble(value)).value_or(value); }
+
+void ShowAndReadBack(DesignRecord& record) {
+  for (const ParameterInfo& parameter : kParameters) {
+    record.*parameter.member = ShownAndReadBack(record.*parameter.member);
+  }
+}
+
+// The Units command, when it changes the system: the fields are converted and shown again.
+// Choosing the active system again changes no value, and here it is not run at all.
+void SelectUnits(DesignRecord& record, std::optional<GivenValue>& vb, UnitSystem units) {
+  if (UnitsOf(record) == units) return;
+  if (units == UnitSystem::kEnglish) {
+    record.SelectEnglishUnits();
+    if (vb) vb->value *= unit_factor::kCubicInchesPerLiter;
+  } else {
+    record.SelectMetricUnits();
+    if (vb) vb->value *= unit_factor::kLitersPerCubicInch;
+  }
+  ShowAndReadBack(record);
+}
+
+void Apply(const InputLayer& layer, DesignRecord& record, std::optional<GivenValue>& vb) {
+  if (layer.units) SelectUnits(record, vb, *layer.units);
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    if (layer.parameters[i]) record.*kParameters[i].member = layer.parameters[i]->value;
+  }
+  if (layer.vb) vb = layer.vb;
+  if (layer.parameters[kQtcIndex]) vb.reset();
+}
+
+}  // namespace
+
+RunInputs ResolveInputs(const InputLayer& file, const InputLayer& commandLine, bool power) {
+  RunInputs inputs;
+  inputs.record.SetDefaults();
+  ShowAndReadBack(inputs.record);
+  Apply(file, inputs.record, inputs.vb);
+  Apply(commandLine, inputs.record, inputs.vb);
+  if (power) {
+    inputs.record.m_bShowOutput = 0;
+    inputs.record.m_bShowPower = 1;
+  }
+  return inputs;
+}
+
+double VbInLiters(double vb, UnitSystem units) {
+  return units == UnitSystem::kEnglish ? vb * unit_factor::kLitersPerCubicInch : vb;
+}
+
+}  // namespace orvanto::calc

@@ -1,0 +1,58 @@
+#pragma once
+// The inputs of a run, and how they become the window's record. A run is what a user does in
+// the main window: it starts with the defaults, then for the design file and then for the
+// command line in turn: the Units command when that source names the other unit system (which
+// converts what the fields hold, as the menu does), then that source's values, typed into
+// their fields. Every field that was not typed since the last command shows its value at 15
+// digits and is read back from that text, as the window reads it at the next command.
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "calc/core/parameters.h"
+#include "design/design_record.h"
+
+namespace orvanto::calc {
+
+// Bad input: an option's or a design file's value, or a box that gives no Qtc. The message
+// names where the value came from; the program reports it and exits with status 2.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A number given to the run, with where it came from for messages: "--fs", "my.toml:4: fs".
+struct GivenValue {
+  double value = 0;
+  std::string origin;
+};
+
+// What one source, a design file or the command line, gives; anything may be left out.
+struct InputLayer {
+  std::optional<UnitSystem> units;
+  std::array<std::optional<GivenValue>, kParameterCount> parameters;  // kParameters' order
+  std::optional<GivenValue> vb;  // the box volume of an inverse run, given instead of Qtc
+};
+
+// The run as the window holds it at the moment of Calculate.
+struct RunInputs {
+  DesignRecord record;           // parameters as read, unit system, display toggles
+  std::optional<GivenValue> vb;  // an inverse run's box volume, in the record's unit system
+};
+
+// The defaults, then the file's layer, then the command line's (see the head of this file).
+// A Qtc on the command line makes the run a forward one whatever the file says, and a vb
+// there an inverse one. `power` selects the power-response display, as the window's "Power
+// Response" box does.
+RunInputs ResolveInputs(const InputLayer& file, const InputLayer& commandLine, bool power);
+
+inline UnitSystem UnitsOf(const DesignRecord& record) {
+  return record.m_bEnglish == 1 ? UnitSystem::kEnglish : UnitSystem::kMetric;
+}
+
+// A box volume in liters from one in the given unit system (cubic inches in English units).
+double VbInLiters(double vb, UnitSystem units);
+
+}  // namespace orvanto::calc

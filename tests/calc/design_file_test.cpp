@@ -1,0 +1,205 @@
+// Design files: what the reader accepts and refuses (with the file, line and key), and that a
+// run's file reads back as the same run.
+
+#include "calc/core/design_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "tests/calc/run_companion.h"
+
+namespace orvanto::calc {
+namespace {
+
+std::string ErrorOf(std::string_view text) {
+  try {
+    ParseDesignFile(text, "d.toml");
+  } catch (const InputError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string text;
+  std::string message;  // the whole message, or its start when it ends in "..."
+};
+
+class RefusedDesignTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedDesignTest, NamesFileLineAndKey) {
+  const std::string message = ErrorOf(GetParam().text);
+  std::string expected = GetParam().message;
+  if (expected.ends_with("...")) {
+    expected.resize(expected.size() - 3);
+    EXPECT_TRUE(message.starts_with(expected)) << message;
+  } else {
+    EXPECT_EQ(message, expected);
+  }
+}
+
+const std::string kKeys = "(the keys are units, qtc, qts, vas, fs, qes, pmax, diameter, xmax, vb)";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedDesignTest, testing::Values(
+    RefusedCase{"DuplicateKey", "qtc = 0.7\nfs = 24\nqtc = 0.8\n", "d.toml:3: qtc: duplicate key"},
+    RefusedCase{"UnknownKey", "qtc = 0.7\nqtv = 1\n", ("d.toml:2: qtv: unknown key " + kKeys)},
+    RefusedCase{"CaseMatters", "Qtc = 0.7\n", "d.toml:1: Qtc: unknown key ..."},
+    RefusedCase{"Table", "[driver]\nqts = 0.3\n", "d.toml:1: driver: unknown key ..."},
+    RefusedCase{"DottedKey", "driver.qts = 0.3\n", "d.toml:1: driver: unknown key ..."},
+    RefusedCase{"String", "\n\nqts = \"0.3\"\n", "d.toml:3: qts: expected a number, found a string"},
+    RefusedCase{"Boolean", "fs = true\n", "d.toml:1: fs: expected a number, found a boolean"},
+    RefusedCase{"Array", "vas = [1, 2]\n", "d.toml:1: vas: expected a number, found an array"},
+    RefusedCase{"Date", "xmax = 1979-05-27\n", "d.toml:1: xmax: expected a number, found a date or time"},
+    RefusedCase{"UnknownUnits", "units = \"imperial\"\n",
+        "d.toml:1: units: expected \"metric\" or \"english\", found \"imperial\""},
+    RefusedCase{"UnitsNotAString", "units = 1\n",
+        "d.toml:1: units: expected \"metric\" or \"english\", found a number"},
+    RefusedCase{"QtcAndVb", "qtc = 0.7\nfs = 24\nvb = 50\n",
+        "d.toml:3: vb: a design gives either qtc or vb (the box of an inverse run), not both"},
+    // Every refused key is named, in the order of the lines.
+    RefusedCase{"SeveralErrors", "zz = 1\nfs = \"x\"\naa = 2\n",
+        ("d.toml:1: zz: unknown key " + kKeys + "\nd.toml:2: fs: expected a number, found a "
+         "string\nd.toml:3: aa: unknown key " + kKeys)},
+    RefusedCase{"SyntaxError", "qtc = 0.7\nfs = \n", "d.toml:2:..."},
+    RefusedCase{"IntegerBeyond64Bits", "pmax = 99999999999999999999\n", "d.toml:1:..."},
+    RefusedCase{"InvalidUtf8", "qtc = 0.7 # \xff\xfe\n", "d.toml:1:..."},
+    RefusedCase{"NulByte", std::string("qtc = 0.7\n\0 = 1\n", 16), "d.toml:2:..."},
+    RefusedCase{"ByteOrderMarkThenGarbage", "\xEF\xBB\xBF\x01", "d.toml:1:..."},
+    // Code points that the parser's blank-space test cannot take: a letter after a value, a
+    // key of such letters, a full-width comma (U+FF0C is beyond them; U+FE50 is within).
+    RefusedCase{"LetterAfterAValue", "qtc = 0.7 \xC3\xA9\n", "d.toml:1:..."},
+    RefusedCase{"KeyOfLetters", "fs = 24\n\xD0\x96\xD0\x96 = 1\n", "d.toml:2:..."},
+    RefusedCase{"SmallComma", "fs = 24\xEF\xB9\x90\n", "d.toml:1:..."},
+    RefusedCase{"IdeographicComma", "fs = 24\xE3\x80\x81\n", "d.toml:1:..."},
+    RefusedCase{"UnitsInOtherLetters", "units = \"m\xC3\xA9tric\"\n",
+        "d.toml:1: units: expected \"metric\" or \"english\", found \"m\xEF\xBF\xBDtric\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(DesignFile, TakesIntegersFloatsAndTheNonFiniteSpellings) {
+  const InputLayer layer = ParseDesignFile(
+      "\xEF\xBB\xBF# a driver\nunits = \"english\"\r\nfs = 24\nqes = inf\nqts = -nan\nvb = 3e3\n",
+      "d.toml");
+  EXPECT_EQ(layer.units, UnitSystem::kEnglish);
+  EXPECT_EQ(layer.parameters[3]->value, 24.0);
+  EXPECT_EQ(layer.parameters[3]->origin, "d.toml:3: fs");
+  EXPECT_EQ(layer.parameters[4]->value, std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(layer.parameters[1]->value));
+  EXPECT_EQ(layer.vb->value, 3000.0);
+  EXPECT_FALSE(layer.parameters[0]);
+}
+
+TEST(DesignFile, CommentsMayHoldAnyLetters) {
+  const InputLayer layer = ParseDesignFile(
+      "# Tieftöner für große Boxen, \xE3\x80\x81 \xEF\xB9\x90\nfs = 24 # ж\n", "d.toml");
+  EXPECT_EQ(layer.parameters[3]->value, 24.0);
+}
+
+TEST(DesignFile, AnEmptyFileGivesNothing) {
+  const InputLayer layer = ParseDesignFile("", "d.toml");
+  EXPECT_FALSE(layer.units);
+  for (const auto& parameter : layer.parameters) EXPECT_FALSE(parameter);
+  EXPECT_FALSE(layer.vb);
+}
+
+// The saved file, read back and run through the same steps, gives the very same record.
+struct RoundTripCase {
+  const char* name;
+  UnitSystem units;
+  std::vector<std::pair<std::size_t, double>> values;  // parameter index, value
+  std::optional<double> vb;
+};
+
+class DesignRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+bool SameDouble(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_P(DesignRoundTripTest, ReadsBackAsTheSameRun) {
+  const RoundTripCase& c = GetParam();
+  InputLayer given;
+  given.units = c.units;
+  for (const auto& [index, value] : c.values) given.parameters[index] = GivenValue{value, "x"};
+  if (c.vb) given.vb = GivenValue{*c.vb, "x"};
+  const RunInputs first = ResolveInputs({}, given, false);
+  const std::string text = FormatDesignFile(first);
+  const RunInputs second = ResolveInputs(ParseDesignFile(text, "saved.toml"), {}, false);
+  SCOPED_TRACE(text);
+  EXPECT_EQ(UnitsOf(second.record), UnitsOf(first.record));
+  for (const ParameterInfo& parameter : kParameters) {
+    if (first.vb && parameter.member == &DesignRecord::m_dQtc) continue;
+    EXPECT_TRUE(SameDouble(second.record.*parameter.member, first.record.*parameter.member))
+        << parameter.key << ": " << second.record.*parameter.member << " against "
+        << first.record.*parameter.member;
+  }
+  ASSERT_EQ(second.vb.has_value(), first.vb.has_value());
+  if (first.vb) {
+    EXPECT_TRUE(SameDouble(second.vb->value, first.vb->value));
+  }
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, DesignRoundTripTest, testing::Values(
+    RoundTripCase{"MetricDefaults", UnitSystem::kMetric, {}, std::nullopt},
+    // Converted defaults with 13 and 14 digits.
+    RoundTripCase{"EnglishDefaults", UnitSystem::kEnglish, {}, std::nullopt},
+    RoundTripCase{"Inverse", UnitSystem::kEnglish, {{2, 5.25}}, 3000.0},
+    RoundTripCase{"SeventeenDigits", UnitSystem::kMetric, {{0, 0.1 + 0.2}, {3, 1.0 / 3}}, std::nullopt},
+    RoundTripCase{"Extremes", UnitSystem::kMetric,
+        {{0, 1.7976931348623157e308}, {1, 5e-324}, {2, -0.0}, {3, 1e22}, {4, 123456789012345680000.0},
+         {5, kInf}, {6, -kInf}, {7, kNaN}}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(DesignFile, SavedFileIsCommentedAndNamesItsUnits) {
+  InputLayer english;
+  english.units = UnitSystem::kEnglish;
+  const std::string text = FormatDesignFile(ResolveInputs({}, english, false));
+  EXPECT_NE(text.find("units = \"english\""), std::string::npos) << text;
+  EXPECT_NE(text.find("vas = 6.574178352872  # equivalent compliance volume, ft3\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("fs = 24.0  # free-air resonance, Hz\n"), std::string::npos) << text;
+}
+
+TEST(DesignFile, ReadingRefusesMissingAndOversizedFiles) {
+  test::ScratchFolder folder;
+  const std::string missing = folder / "missing.toml";
+  EXPECT_THROW(
+      {
+        try {
+          ReadDesignFile(missing);
+        } catch (const InputError& error) {
+          EXPECT_EQ(std::string(error.what()),
+                    "--design: cannot read " + missing + ": No such file or directory");
+          throw;
+        }
+      },
+      InputError);
+
+  const std::string huge = folder / "huge.toml";
+  test::WriteWholeFile(huge, "# " + std::string(kMaxDesignFileBytes, 'x') + "\n");
+  try {
+    ReadDesignFile(huge);
+    ADD_FAILURE() << "read";
+  } catch (const InputError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "--design: cannot read " + huge + ": larger than 1024 KiB, which no design is");
+  }
+
+  const std::string folderAsFile = folder / "";
+  EXPECT_THROW(ReadDesignFile(folderAsFile), InputError);
+}
+
+}  // namespace
+}  // namespace orvanto::calc
