@@ -15,41 +15,31 @@
 // the child's peak resident set (wait4's ru_maxrss). Both run on QT_QPA_PLATFORM=offscreen
 // unless another platform is set. The figures are printed; nothing passes or fails on them.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/process.h"
 #include "platform/app.h"
 #include "platform/icon.h"
 #include "ui/design_dlg.h"
 #include "ui/resource.h"
 
-extern char** environ;
-
 namespace {
 
-long long MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
+using orvanto::bench::ExecutableDirectory;
+using orvanto::bench::MonotonicNs;
+using orvanto::bench::ParseCount;
+using orvanto::bench::SpreadOf;
 
 // ---- The measured child -------------------------------------------------------------------
 
@@ -108,71 +98,16 @@ struct RunFigures {
   double peakMb;
 };
 
-std::string ExecutableDirectory() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return ".";
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/'));
-}
-
-// Spawns `argv`, reads its stamp from its standard output and reaps it; nullopt on failure.
+// Runs `argv` and reads its stamp from its standard output; nullopt on failure.
 std::optional<RunFigures> RunChild(const std::vector<std::string>& argv) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  // The offscreen platform's notes on stderr would drown the figures.
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  pid_t pid = 0;
-  const long long startNs = MonotonicNs();
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(spawned));
-    return std::nullopt;
-  }
-  std::string output;
-  char buffer[256];
-  for (;;) {
-    const ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got > 0) {
-      output.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  const auto run = orvanto::bench::RunProcess(argv, /*keepOutput=*/true);
+  if (!run) return std::nullopt;
   long long paintNs = 0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(output.c_str(), "first_paint_ns %lld", &paintNs) != 1) {
-    std::fprintf(stderr, "%s did not report its first paint (status %d)\n", args[0], status);
+  if (std::sscanf(run->output.c_str(), "first_paint_ns %lld", &paintNs) != 1) {
+    std::fprintf(stderr, "%s did not report its first paint\n", argv[0].c_str());
     return std::nullopt;
   }
-  return RunFigures{static_cast<double>(paintNs - startNs) / 1e6,
-                    static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
-
-struct Spread {
-  double median, min, max;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
+  return RunFigures{static_cast<double>(paintNs - run->startNs) / 1e6, run->peakMb};
 }
 
 struct Contender {
@@ -182,7 +117,7 @@ struct Contender {
 };
 
 void PrintRow(const Contender& c) {
-  const Spread t = SpreadOf(c.ms), m = SpreadOf(c.mb);
+  const auto t = SpreadOf(c.ms), m = SpreadOf(c.mb);
   std::printf("  %-26s %7.1f [%6.1f .. %6.1f]   %6.1f [%5.1f .. %5.1f]\n", c.name, t.median, t.min,
               t.max, m.median, m.min, m.max);
 }
@@ -195,7 +130,7 @@ void PrintRatios(const Contender& orvanto, const Contender& yardstick) {
     time.push_back(orvanto.ms[i] / yardstick.ms[i]);
     memory.push_back(orvanto.mb[i] / yardstick.mb[i]);
   }
-  const Spread t = SpreadOf(time), m = SpreadOf(memory);
+  const auto t = SpreadOf(time), m = SpreadOf(memory);
   std::printf(
       "  Orvanto / %-22s time %.2f [%.2f .. %.2f] (%.2f), "
       "memory %.2f [%.2f .. %.2f] (%.2f)\n",
@@ -236,16 +171,6 @@ int RunComparison(int runs, int warmup) {
   PrintRatios(contenders[0], contenders[1]);
   PrintRatios(contenders[0], contenders[2]);
   return 0;
-}
-
-int ParseCount(const char* text, int low, int high) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < low || value > high) {
-    std::fprintf(stderr, "expected a whole number from %d to %d, got \"%s\"\n", low, high, text);
-    std::exit(2);
-  }
-  return static_cast<int>(value);
 }
 
 }  // namespace
