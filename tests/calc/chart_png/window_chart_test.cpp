@@ -53,8 +53,9 @@ const Action kMetric = Choosing("&Units", "&Metric");
 struct ChartCase {
   const char* name;
   std::vector<Action> actions;
-  bool curves;  // red curve pixels in the plot
-  bool power;   // the power display: green curve pixels too, when there are curves
+  bool curves;            // red curve pixels in the plot
+  bool power;             // the power display: green curve pixels too, when there are curves
+  std::size_t stops = 0;  // message boxes on the way
 };
 
 int CountIn(const QImage& image, QRgb colour) {
@@ -120,6 +121,7 @@ TEST_P(WindowChartTest, ImagesHoldTheClientAreasPixels) {
     ASSERT_TRUE(test::WriteChartRecord(record, recordFile));
   });
   ASSERT_FALSE(window.isNull());
+  EXPECT_EQ(boxes.Boxes().size(), c.stops);
   // The window painted the chart this row asks for.
   EXPECT_EQ(window.pixel(100 - kChartExtent.left(), 300 - kChartExtent.top()), kPlotColour);
   EXPECT_EQ(CountIn(window, kRedCurve) > 0, c.curves);
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, WindowChartTest, testing::Values(
     ChartCase{"MetricHugePmaxPower", {Typing(IDC_PMAX, "1e9"), kCalculate, kPower}, true, true},
     ChartCase{"BackToMetricAndOutput", {kEnglish, kCalculate, kPower, kMetric, kOutput}, true, false},
     // A stop keeps the curves of the last success.
-    ChartCase{"AfterAStop", {kCalculate, Typing(IDC_QTC, "0"), kCalculate}, true, false}),
+    ChartCase{"AfterAStop", {kCalculate, Typing(IDC_QTC, "0"), kCalculate}, true, false, 1}),
     test::CaseName<ChartCase>);
 // clang-format on
 
