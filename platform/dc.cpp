@@ -19,14 +19,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <utility>
 
-#include "platform/dialog.h"
 #include "platform/qt_text.h"
 
 namespace orvanto {
@@ -106,10 +104,6 @@ bool EllipseSpan(double cx, double rx, double ry, double dy, double& first, doub
   last = std::floor(cx + half - 0.5);
   return first <= last;
 }
-
-QWidget* ClientOf(CWnd* window) { return window != nullptr ? window->ClientWidget() : nullptr; }
-
-const QFont* FontOf(const QWidget* widget) { return widget != nullptr ? &widget->font() : nullptr; }
 
 }  // namespace
 
@@ -424,8 +418,6 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
   m_painter->drawPixmap(target, icon->pixmap(QSize(kIconSize, kIconSize)));
   return TRUE;
 }
-
-CPaintDC::CPaintDC(CWnd* window) : CDC(ClientOf(window), FontOf(ClientOf(window))) {}
 
 int GetSystemMetrics(int index) {
   switch (index) {

@@ -1,11 +1,96 @@
-// Stand-in until the chart painter module is built: every chart request is refused.
+// The chart image through the chart module: found in a fixed place beside the running
+// executable, loaded with dlopen on the first chart and kept loaded, then called through its
+// one entry point. The module is never unloaded: it brings the Qt libraries with it, and they
+// cannot be unloaded from a running process.
+//
+// The module is looked for only relative to the executable's own real path, never on the
+// library search path or in the working directory, and dlopen is always given that absolute
+// path. Call from the thread that runs main: the module starts its Qt application there.
 
 #include "calc/core/chart_image.h"
 
-namespace orvanto::calc {
+#include <dlfcn.h>
+#include <unistd.h>
 
-std::string WriteChartImage(const DesignRecord& /*record*/, const std::string& /*path*/) {
-  return "the chart painter is not built yet";
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "calc/core/chart_module.h"
+
+namespace orvanto::calc {
+namespace {
+
+struct LoadedModule {
+  std::string path;
+  ChartModuleEntry entry = nullptr;
+};
+
+// The executable's folder, or an empty string when /proc/self/exe cannot be read.
+std::filesystem::path ExecutableFolder() {
+  std::array<char, 4096> buffer{};
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
+  return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(length)))
+      .parent_path();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+std::vector<std::string> ChartModulePaths() {
+  const std::filesystem::path folder = ExecutableFolder();
+  if (folder.empty()) return {};
+  std::vector<std::string> paths;
+  for (const char* relative : {ORVANTO_CHART_MODULE_INSTALLED, ORVANTO_CHART_MODULE_BUILT}) {
+    paths.push_back((folder / relative).lexically_normal().string());
+  }
+  return paths;
+}
+
+std::string WriteChartImageWith(const std::string& modulePath, const DesignRecord& record,
+                                const std::string& path) {
+  // The file name goes on as a C string, which would end at a zero byte.
+  if (path.find('\0') != std::string::npos) return "the file name holds a zero byte";
+
+  static LoadedModule loaded;
+  if (loaded.entry == nullptr || loaded.path != modulePath) {
+    void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* reason = dlerror();
+      return "cannot load the chart module: " +
+             std::string(reason != nullptr ? reason : modulePath.c_str());
+    }
+    void* symbol = dlsym(handle, kChartModuleEntry);
+    if (symbol == nullptr) {
+      return "the chart module " + modulePath + " has no entry point " + kChartModuleEntry;
+    }
+    loaded = {modulePath, reinterpret_cast<ChartModuleEntry>(symbol)};
+  }
+
+  std::array<char, kChartMessageCapacity> message{};
+  const int failed = loaded.entry(kChartModuleInterface, &record, sizeof(DesignRecord),
+                                  path.c_str(), message.data(), message.size());
+  if (failed == 0) return {};
+  message.back() = '\0';
+  return message[0] != '\0' ? std::string(message.data()) : "the chart module failed";
+}
+
+std::string WriteChartImage(const DesignRecord& record, const std::string& path) {
+  const std::vector<std::string> candidates = ChartModulePaths();
+  if (candidates.empty()) return "cannot find the chart module: the program's own path is unknown";
+  for (const std::string& candidate : candidates) {
+    if (Exists(candidate)) return WriteChartImageWith(candidate, record, path);
+  }
+  std::string message = "the chart module is not installed: no ";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    message += (i == 0 ? "" : " nor ") + candidates[i];
+  }
+  return message;
 }
 
 }  // namespace orvanto::calc

@@ -1,0 +1,115 @@
+// Chart-run benchmark: the wall time and peak memory of whole processes that write the chart
+// image, beside /bin/true, all run in turn in the same run. Time runs from just before a child
+// is spawned to its reaping, teardown included; memory is its peak resident set. The figures
+// are printed; nothing passes or fails on them.
+//
+//   chart_run_bench [--runs N] [--warmup N]                   chart_run, in both displays
+//   chart_run_bench [--runs N] [--warmup N] -- COMMAND ARG...  that command instead, e.g.
+//                   -- build/default/calc/orvanto-calc --chart /tmp/chart.png
+//
+// chart_run (bench/chart_run.cpp) lies beside orvanto-calc in the build tree and does a chart
+// run's work: the start-up design calculated, its chart written through the chart module.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/process.h"
+
+namespace {
+
+using orvanto::bench::ParseCount;
+using orvanto::bench::SpreadOf;
+
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<double> ms, mb;
+};
+
+void PrintRow(const std::string& name, const std::vector<double>& ms,
+              const std::vector<double>& mb) {
+  const auto t = SpreadOf(ms);
+  const auto m = SpreadOf(mb);
+  std::printf("  %-40s %7.1f [%6.1f .. %6.1f]", name.c_str(), t.median, t.min, t.max);
+  if (!mb.empty()) std::printf("   %6.1f [%5.1f .. %5.1f]", m.median, m.min, m.max);
+  std::printf("\n");
+}
+
+int Run(std::vector<Contender> contenders, int runs, int warmup) {
+  contenders.push_back({"/bin/true", {"/bin/true"}, {}, {}});
+  const std::size_t n = contenders.size();
+  for (int round = 0; round < warmup + runs; ++round) {
+    // Each round runs them all, starting with another each time, so none always follows another.
+    for (std::size_t k = 0; k < n; ++k) {
+      Contender& c = contenders[(static_cast<std::size_t>(round) + k) % n];
+      const auto figures = orvanto::bench::RunProcess(c.argv);
+      if (!figures) return 1;
+      if (round < warmup) continue;
+      c.ms.push_back(figures->wallMs);
+      c.mb.push_back(figures->peakMb);
+    }
+  }
+
+  std::printf("Whole processes, %d runs each after %d warm-up, in turn (median [min .. max])\n\n",
+              runs, warmup);
+  std::printf("  %-40s %-26s   %s\n", "", "wall ms", "peak memory MB");
+  for (const Contender& c : contenders) PrintRow(c.name, c.ms, c.mb);
+  std::printf("\nAbove /bin/true, round by round:\n");
+  const Contender& yardstick = contenders.back();
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    std::vector<double> above;
+    for (std::size_t i = 0; i < contenders[k].ms.size(); ++i) {
+      above.push_back(contenders[k].ms[i] - yardstick.ms[i]);
+    }
+    PrintRow(contenders[k].name, above, {});
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  int runs = 21;
+  int warmup = 2;
+  std::vector<std::string> command;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = ParseCount(argv[++i], 1, 1000);
+    } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
+      warmup = ParseCount(argv[++i], 0, 100);
+    } else if (std::strcmp(argv[i], "--") == 0 && i + 1 < argc) {
+      command.assign(argv + i + 1, argv + argc);
+      break;
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--warmup N] [-- COMMAND [ARG ...]]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!command.empty()) {
+    std::string name;
+    for (const std::string& word : command) name += (name.empty() ? "" : " ") + word;
+    return Run({{name, command, {}, {}}}, runs, warmup);
+  }
+
+  char folder[] = "/tmp/chart_run_bench.XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    std::perror("chart_run_bench: a folder for the images");
+    return 1;
+  }
+  const std::string chartRun = orvanto::bench::ExecutableDirectory() + "/../calc/chart_run";
+  const std::string output = std::string(folder) + "/output.png";
+  const std::string power = std::string(folder) + "/power.png";
+  const int status =
+      Run({{"chart_run (output response)", {chartRun, output}, {}, {}},
+           {"chart_run --power (power response)", {chartRun, "--power", power}, {}, {}}},
+          runs, warmup);
+  std::remove(output.c_str());
+  std::remove(power.c_str());
+  rmdir(folder);
+  return status;
+}

@@ -1,0 +1,173 @@
+// The chart module of orvanto-calc: the main window's response chart painted onto an image, as
+// the window paints it on its client area, and written as a PNG file.
+//
+// The image is the part of the client area that the chart covers, kChartExtent: the plot,
+// its labels, caption and title with a margin. Its pixels are the window's at the same
+// positions: the same routine on the same drawing surface, in the main window's font, on the
+// colour that the window shows behind the chart, at one image pixel per device pixel. The
+// window's client area is at least this large.
+//
+// Unless the process already runs a Qt GUI application (a test that also shows the window),
+// each call starts one of its own on the offscreen platform, whatever QT_QPA_PLATFORM says,
+// and ends it before returning: the companion may run where there is no display. It is a
+// QGuiApplication, without widgets: the window's background is its palette's window colour,
+// which the application's palette gives alike (the palette comes from the platform theme, and
+// the offscreen platform's one style, Fusion, leaves it as it is), and painting on an image
+// needs no widget.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPalette>
+#include <QRect>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "calc/core/chart_module.h"
+#include "chart/response_chart.h"
+#include "platform/dc.h"
+#include "platform/dialog_units.h"
+#include "ui/resource.h"
+
+namespace orvanto::calc {
+namespace {
+
+// Client-area pixels x 0 to 759 and y 205 to 539: the title's top is at y 210, the "1000"
+// label centred at x 740 and the axis caption's top at y 515, each with room for the font.
+constexpr QRect kChartExtent(0, 205, 760, 335);
+
+// What the window shows behind the chart: its palette's window colour.
+QColor WindowColour() { return QGuiApplication::palette().color(QPalette::Window); }
+
+// The chart as the window's client area shows it, cut to kChartExtent; a null image when no
+// image can be had.
+QImage PaintChart(const DesignRecord& record) {
+  QImage client(kChartExtent.right() + 1, kChartExtent.bottom() + 1, QImage::Format_RGB32);
+  if (client.isNull()) return {};
+  client.fill(WindowColour());
+  {
+    const QFont font = DialogFont(kDesignTemplate);
+    CDC dc(&client, &font);
+    DrawResponseChart(dc, record);
+  }
+  return client.copy(kChartExtent);
+}
+
+// Writes all of `bytes` to a file at `path`, replacing what it held, or says why not. A
+// regular file that could not be written whole is removed again; anything else that the name
+// may stand for (a device) is left as it is. The name is used as the bytes it is, never
+// converted.
+std::string WriteFile(const char* path, const QByteArray& bytes) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::string("cannot write ") + path + ": " + std::strerror(errno);
+  const char* data = bytes.constData();
+  std::size_t left = static_cast<std::size_t>(bytes.size());
+  int error = 0;
+  while (left > 0 && error == 0) {
+    const ssize_t written = write(fd, data, left);
+    if (written > 0) {
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    } else if (written == 0) {
+      error = EIO;  // a device that takes nothing more
+    } else if (errno != EINTR) {
+      error = errno;
+    }
+  }
+  struct stat status {};
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  if (regular) unlink(path);
+  return std::string("cannot write ") + path + ": " + std::strerror(error);
+}
+
+// The image with a colour table when its colours fit one, else as it is: a PNG file with a
+// table takes a quarter of the time to encode. The output display has some two hundred
+// colours (its own and the grey levels of its text), the power display more (its legend's
+// text on a second background). Each pixel keeps its colour: the table is used only when it
+// gives back the image exactly.
+QImage WithColourTable(const QImage& image) {
+  const QImage indexed =
+      image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+  if (indexed.isNull() || indexed.convertToFormat(image.format()) != image) return image;
+  return indexed;
+}
+
+std::string WriteChart(const DesignRecord& record, const char* path) {
+  const QImage image = PaintChart(record);
+  if (image.isNull()) return "not enough memory for the chart image";
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(WithColourTable(image))) {
+    return "cannot encode the chart as PNG: " + writer.errorString().toStdString();
+  }
+  return WriteFile(path, png);
+}
+
+std::string WriteChartInApplication(const DesignRecord& record, const char* path) {
+  if (QCoreApplication::instance() != nullptr) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+      return "cannot paint the chart: this process runs a Qt application without a display";
+    }
+    return WriteChart(record, path);
+  }
+  // The application keeps argc and argv for its lifetime; it ends at the end of this block.
+  char name[] = "orvanto-calc";
+  char platformOption[] = "-platform";
+  char platform[] = "offscreen";
+  char* argv[] = {name, platformOption, platform, nullptr};
+  int argc = 3;
+  QGuiApplication application(argc, argv);
+  return WriteChart(record, path);
+}
+
+// Copies `text` into `message` within `capacity` bytes, cut at a character's start.
+void SetMessage(const std::string& text, char* message, std::size_t capacity) {
+  if (message == nullptr || capacity == 0) return;
+  std::size_t length = std::min(text.size(), capacity - 1);
+  if (length < text.size()) {
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(message, text.data(), length);
+  message[length] = '\0';
+}
+
+}  // namespace
+}  // namespace orvanto::calc
+
+int orvanto_write_chart_png(unsigned interfaceVersion, const orvanto::DesignRecord* record,
+                            std::size_t recordSize, const char* path, char* message,
+                            std::size_t messageCapacity) {
+  using namespace orvanto::calc;
+  std::string failure;
+  if (interfaceVersion != kChartModuleInterface || recordSize != sizeof(orvanto::DesignRecord)) {
+    failure = "the chart module belongs to another build of orvanto-calc";
+  } else if (record == nullptr || path == nullptr) {
+    failure = "the chart module was called without a design or a file name";
+  } else {
+    try {
+      failure = WriteChartInApplication(*record, path);
+    } catch (const std::exception& error) {
+      failure = std::string("cannot paint the chart: ") + error.what();
+    } catch (...) {
+      failure = "cannot paint the chart";
+    }
+  }
+  SetMessage(failure, message, messageCapacity);
+  return failure.empty() ? 0 : 1;
+}

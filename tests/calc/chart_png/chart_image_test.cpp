@@ -1,0 +1,224 @@
+// The loader's and the module's failures: each gives its message and leaves the process
+// running, and a write that fails leaves no file behind.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+#include <QtGlobal>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "calc/core/chart_image.h"
+#include "calc/core/chart_module.h"
+#include "design/calculation.h"
+#include "tests/calc/chart_png/chart_record_file.h"
+#include "tests/calc/chart_png/child_process.h"
+#include "tests/ui/window_driver.h"
+
+namespace orvanto {
+namespace {
+
+using test::PrintTo;
+
+DesignRecord CalculatedDefaults() {
+  DesignRecord record;
+  record.SetDefaults();
+  RunCalculation(record);
+  return record;
+}
+
+// A shared object that is loaded already and has no chart entry point: the Qt core library.
+std::string LibraryWithoutEntry() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&qVersion), &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  return info.dli_fname;
+}
+
+std::string BuiltModule() {
+  for (const std::string& path : calc::ChartModulePaths()) {
+    if (std::filesystem::exists(path)) return path;
+  }
+  return {};
+}
+
+// ---- A module that cannot be used ----
+
+struct ModuleCase {
+  const char* name;
+  // The module's path, made in `folder`.
+  std::function<std::string(const std::string& folder)> module;
+  // The message, given the module's path.
+  std::function<std::string(const std::string& module)> message;
+  bool exact;  // the whole message; otherwise its start (the rest is the system's reason)
+};
+
+class ModuleFailureTest : public testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ModuleFailureTest, SaysWhy) {
+  const ModuleCase& c = GetParam();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string module = c.module(folder.path().toStdString());
+  ASSERT_FALSE(module.empty());
+  const std::string image = folder.filePath("chart.png").toStdString();
+  const std::string message = calc::WriteChartImageWith(module, CalculatedDefaults(), image);
+  if (c.exact) {
+    EXPECT_EQ(message, c.message(module));
+  } else {
+    EXPECT_TRUE(message.starts_with(c.message(module))) << message;
+    EXPECT_GT(message.size(), c.message(module).size()) << "a reason follows";
+  }
+  EXPECT_FALSE(std::filesystem::exists(image));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleFailureTest, testing::Values(
+    ModuleCase{"NoFileThere",
+        [](const std::string& folder) { return folder + "/chart_png.so"; },
+        [](const std::string& module) { return "cannot load the chart module: " + module + ":"; },
+        false},
+    ModuleCase{"NotASharedObject",
+        [](const std::string& folder) {
+          std::ofstream(folder + "/chart_png.so") << "not a module\n";
+          return folder + "/chart_png.so";
+        },
+        [](const std::string& module) { return "cannot load the chart module: " + module + ":"; },
+        false},
+    ModuleCase{"NoEntryPoint",
+        [](const std::string&) { return LibraryWithoutEntry(); },
+        [](const std::string& module) {
+          return "the chart module " + module + " has no entry point orvanto_write_chart_png";
+        },
+        true}),
+    test::CaseName<ModuleCase>);
+// clang-format on
+
+// No module in either of its places: a copy of a Qt-free program, run from a folder that has
+// no module beside it.
+TEST(ChartModuleLookup, AMissingModuleIsNamedWhereItWasLookedFor) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string dir = folder.path().toStdString();
+  const std::string program = dir + "/chart_image_child";
+  std::filesystem::copy_file(ORVANTO_CHART_IMAGE_CHILD, program);
+  ASSERT_TRUE(test::WriteChartRecord(CalculatedDefaults(), dir + "/record"));
+
+  const test::ChildResult child = test::RunChild({program, dir + "/record", dir + "/chart.png"});
+  EXPECT_EQ(child.exitStatus, 1);
+  EXPECT_TRUE(child.errorOutput.starts_with("the chart module is not installed: no "))
+      << child.errorOutput;
+  EXPECT_NE(child.errorOutput.find(" nor " + dir + "/chart_png/chart_png.so\n"), std::string::npos)
+      << child.errorOutput;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/chart.png"));
+}
+
+// ---- A file that cannot be written ----
+
+struct WriteCase {
+  const char* name;
+  std::function<std::string(const std::string& folder)> path;
+  // The message, given the path.
+  std::function<std::string(const std::string& path)> message;
+};
+
+class WriteFailureTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteFailureTest, SaysWhyAndLeavesNoFile) {
+  const WriteCase& c = GetParam();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string dir = folder.path().toStdString();
+  const std::string path = c.path(dir);
+  EXPECT_EQ(calc::WriteChartImage(CalculatedDefaults(), path), c.message(path));
+  // Nothing but what was there before: the folder stays empty.
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Paths, WriteFailureTest, testing::Values(
+    WriteCase{"NoSuchFolder",
+        [](const std::string& folder) { return folder + "/missing/chart.png"; },
+        [](const std::string& path) { return "cannot write " + path + ": No such file or directory"; }},
+    WriteCase{"AFolder",
+        [](const std::string& folder) { return folder; },
+        [](const std::string& path) { return "cannot write " + path + ": Is a directory"; }},
+    WriteCase{"AFullDevice",
+        [](const std::string&) { return std::string("/dev/full"); },
+        [](const std::string& path) { return "cannot write " + path + ": No space left on device"; }},
+    // The name would end at the zero byte, at a file that was never named.
+    WriteCase{"AZeroByteInTheName",
+        [](const std::string& folder) { return folder + "/chart" + std::string(1, '\0') + ".png"; },
+        [](const std::string&) { return std::string("the file name holds a zero byte"); }}),
+    test::CaseName<WriteCase>);
+// clang-format on
+
+TEST(ChartModuleWrite, AFailedWriteToADeviceLeavesTheDevice) {
+  EXPECT_NE(calc::WriteChartImage(CalculatedDefaults(), "/dev/full"), "");
+  struct stat status {};
+  ASSERT_EQ(stat("/dev/full", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// ---- The module's own refusals ----
+
+class ChartModuleEntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string module = BuiltModule();
+    ASSERT_FALSE(module.empty()) << "no chart module was built";
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    entry = reinterpret_cast<calc::ChartModuleEntry>(dlsym(handle, calc::kChartModuleEntry));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(folder.isValid());
+  }
+
+  std::string Image() const { return folder.filePath("chart.png").toStdString(); }
+
+  calc::ChartModuleEntry entry = nullptr;
+  QTemporaryDir folder;
+  DesignRecord record = CalculatedDefaults();
+  std::array<char, calc::kChartMessageCapacity> message{};
+};
+
+TEST_F(ChartModuleEntryTest, RefusesTheRecordOfAnotherBuild) {
+  struct Row {
+    const char* name;
+    unsigned interfaceVersion;
+    std::size_t recordSize;
+  };
+  const Row rows[] = {
+      {"another interface", calc::kChartModuleInterface + 1, sizeof(DesignRecord)},
+      {"another record size", calc::kChartModuleInterface, sizeof(DesignRecord) - 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    message.fill('x');
+    EXPECT_EQ(entry(row.interfaceVersion, &record, row.recordSize, Image().c_str(), message.data(),
+                    message.size()),
+              1);
+    EXPECT_STREQ(message.data(), "the chart module belongs to another build of orvanto-calc");
+    EXPECT_FALSE(std::filesystem::exists(Image()));
+  }
+}
+
+// A message cut to its buffer ends at a whole character: here before the two bytes of "é".
+TEST_F(ChartModuleEntryTest, CutsAMessageAtACharacter) {
+  const std::string path = folder.filePath("\u00e9/chart.png").toStdString();
+  const std::string before = "cannot write " + folder.path().toStdString() + "/";
+  const std::size_t capacity = before.size() + 2;  // room for the first byte of "é"
+  EXPECT_EQ(entry(calc::kChartModuleInterface, &record, sizeof record, path.c_str(), message.data(),
+                  capacity),
+            1);
+  EXPECT_EQ(std::string(message.data()), before);
+}
+
+}  // namespace
+}  // namespace orvanto
