@@ -20,7 +20,8 @@
 // floor(x * ratio + origin) up to where column x + 1 begins (rows alike), so areas and the runs
 // along a line tile without gaps or overlaps; across its length a 1-pixel line is ceil(ratio)
 // device pixels wide everywhere, so every line is crisp and of one width, and lines side by side
-// still close up into a filled area. At ratio 2 each logical pixel is its 2 x 2 block.
+// still close up into a filled area (so a line may also cover part of its neighbour one logical
+// pixel away). At ratio 2 each logical pixel is its 2 x 2 block.
 //
 // A pen or brush that was never created, or has been deleted, draws as the stock one (black
 // 1-pixel pen, white brush). As with a device context, an object must not be destroyed while
