@@ -22,21 +22,27 @@
 //   gives way to DejaVu Sans, then Liberation Sans. Should none of them fit, the desktop's family
 //   at its nearest size.
 //
-// The base units grow with the pixel size, so the sizes that fit are one run of sizes: the search
-// measures the template's size at 96 DPI first (on the default desktop, DejaVu Sans, that is the
-// answer: 11 pixels, the 8 points it always was), jumps to the size the line height predicts,
-// steps towards the run and then along it. A few measurements at most.
+// Measuring a size costs a font engine (a font match and the letters' glyphs), so the search
+// measures little. The base units grow with the pixel size, so the sizes that fit are one run of
+// sizes. It measures the template's size at 96 DPI first: on the default desktop, DejaVu Sans,
+// that is the answer, 11 pixels, the 8 points it always was. Otherwise it measures the size that
+// the first one's metrics, scaled, predict to fit nearest (or, with none predicted, the size its
+// line height predicts), steps from there towards the run, then along it as long as a size may
+// fit nearer by the same prediction. Two or three sizes in all for the usual desktop fonts.
 
 #include "platform/dialog_units.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 
 #include "platform/win_types.h"
@@ -52,10 +58,14 @@ int MulDiv(int a, int b, int c) {
   return static_cast<int>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
 }
 
+namespace {
+// The letters whose average width is the horizontal base unit.
+const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}  // namespace
+
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = metrics.horizontalAdvance(kLetters);
   // The average over 52 letters, rounded: (sum / 26 + 1) / 2.
   return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
 }
@@ -69,16 +79,6 @@ constexpr int kReferenceDpi = 96;
 constexpr int kMinPixels = 4;
 constexpr int kMaxPixels = 256;
 
-struct SizedUnits {
-  int pixels;
-  DialogBaseUnits units;
-};
-
-DialogBaseUnits UnitsAt(QFont font, int pixels) {
-  font.setPixelSize(pixels);
-  return BaseUnitsOf(font);
-}
-
 bool Fits(DialogBaseUnits units, DialogBaseUnits reference) {
   return units.x >= reference.x - 1 && units.x <= reference.x && units.y >= reference.y - 1 &&
          units.y <= reference.y + 1;
@@ -89,47 +89,133 @@ double Distance(DialogBaseUnits units, DialogBaseUnits reference) {
          std::abs(units.y - reference.y) / static_cast<double>(reference.y);
 }
 
-// The size of the font's family whose units fit nearest the reference, if one fits. Every size
-// measured is offered to `nearest`, which keeps the nearest of all, fitting or not.
-std::optional<SizedUnits> NearestFit(const QFont& font, int startPixels, DialogBaseUnits reference,
-                                     std::optional<SizedUnits>& nearest) {
-  auto measure = [&](int pixels) {
-    const SizedUnits sized{pixels, UnitsAt(font, pixels)};
-    if (!nearest || Distance(sized.units, reference) < Distance(nearest->units, reference)) {
-      nearest = sized;
+// The search over the pixel sizes of one family. Measuring a size costs the font engine of that
+// size (a font match and its letters' glyphs), so each size is measured once, and a size is
+// measured at all only when the metrics of a measured size, scaled to it, say it may fit.
+class SizeSearch {
+ public:
+  SizeSearch(const QFont& font, DialogBaseUnits reference) : m_font(font), m_reference(reference) {}
+
+  // The size whose units fit nearest the reference, if one fits. `known`, when given, is a font
+  // of the family whose engine is loaded anyway (the desktop's font at its own size, which the
+  // menu bar shows): the search starts at the size its metrics predict, else at startPixels.
+  std::optional<int> NearestFit(int startPixels, const QFont* known = nullptr) {
+    int first = startPixels;
+    if (known != nullptr) {
+      const Measured seed = Metrics(*known, QFontInfo(*known).pixelSize());
+      first = Guess(seed, startPixels).value_or(startPixels);
     }
-    return sized;
+    const Measured* at = &At(first);
+    if (!Fits(at->units, m_reference)) {
+      // The size the first one predicts, or else the one its line height predicts.
+      const int byHeight =
+          std::clamp(MulDiv(at->pixels, m_reference.y, at->units.y), kMinPixels, kMaxPixels);
+      const int guess = Guess(*at, at->pixels).value_or(byHeight);
+      at = &At(guess != at->pixels ? guess : byHeight);
+      int step = 0;
+      while (!Fits(at->units, m_reference)) {
+        const bool small = at->units.x < m_reference.x - 1 || at->units.y < m_reference.y - 1;
+        const bool large = at->units.x > m_reference.x || at->units.y > m_reference.y + 1;
+        const int direction = small ? 1 : -1;
+        // Too small on one axis and too large on the other, or stepped over the run: none fits.
+        if (small && large) return std::nullopt;
+        if (step != 0 && direction != step) return std::nullopt;
+        step = direction;
+        if (at->pixels + step < kMinPixels || at->pixels + step > kMaxPixels) return std::nullopt;
+        at = &At(at->pixels + step);
+      }
+    }
+    // Along the run of sizes that fit, while a nearer one may lie further.
+    Measured best = *at;
+    for (int direction : {1, -1}) {
+      for (int pixels = at->pixels + direction;
+           Distance(best.units, m_reference) > 0.0 && pixels >= kMinPixels && pixels <= kMaxPixels;
+           pixels += direction) {
+        if (!IsMeasured(pixels) && !Fits(Predicted(pixels), m_reference)) break;
+        const Measured& next = At(pixels);
+        if (!Fits(next.units, m_reference)) break;
+        if (Distance(next.units, m_reference) < Distance(best.units, m_reference)) best = next;
+      }
+    }
+    return best.pixels;
+  }
+
+  // The size measured whose units came nearest the reference, fitting or not.
+  int NearestMeasured() const {
+    const auto nearest = std::min_element(
+        m_measured.begin(), m_measured.end(), [this](const Measured& a, const Measured& b) {
+          return Distance(a.units, m_reference) < Distance(b.units, m_reference);
+        });
+    return nearest->pixels;
+  }
+
+ private:
+  struct Measured {
+    int pixels;
+    DialogBaseUnits units;
+    double letterWidth;  // the average of the letters, unrounded
+    double height;
   };
-  SizedUnits at = measure(startPixels);
-  if (!Fits(at.units, reference)) {
-    const int predicted =
-        std::clamp(MulDiv(at.pixels, reference.y, at.units.y), kMinPixels, kMaxPixels);
-    if (predicted != at.pixels) at = measure(predicted);
-    int step = 0;
-    while (!Fits(at.units, reference)) {
-      const bool small = at.units.x < reference.x - 1 || at.units.y < reference.y - 1;
-      const bool large = at.units.x > reference.x || at.units.y > reference.y + 1;
-      const int direction = small ? 1 : -1;
-      // Too small on one axis and too large on the other, or stepped over the run: none fits.
-      if (small && large) return std::nullopt;
-      if (step != 0 && direction != step) return std::nullopt;
-      step = direction;
-      if (at.pixels + step < kMinPixels || at.pixels + step > kMaxPixels) return std::nullopt;
-      at = measure(at.pixels + step);
-    }
+
+  bool IsMeasured(int pixels) const {
+    return std::any_of(m_measured.begin(), m_measured.end(),
+                       [pixels](const Measured& m) { return m.pixels == pixels; });
   }
-  SizedUnits best = at;
-  for (int direction : {1, -1}) {
-    for (int pixels = at.pixels + direction;
-         Distance(best.units, reference) > 0.0 && pixels >= kMinPixels && pixels <= kMaxPixels;
-         pixels += direction) {
-      const SizedUnits next = measure(pixels);
-      if (!Fits(next.units, reference)) break;
-      if (Distance(next.units, reference) < Distance(best.units, reference)) best = next;
-    }
+
+  // A font's unrounded metrics, enough to predict from (its units are left at 0).
+  static Measured Metrics(const QFont& font, int pixels) {
+    const QFontMetricsF metrics(font);
+    return {pixels, {0, 0}, metrics.horizontalAdvance(kLetters) / 52.0, metrics.height()};
   }
-  return best;
-}
+
+  const Measured& At(int pixels) {
+    for (const Measured& m : m_measured) {
+      if (m.pixels == pixels) return m;
+    }
+    QFont font = m_font;
+    font.setPixelSize(pixels);
+    m_measured.push_back(Metrics(font, pixels));
+    m_measured.back().units = BaseUnitsOf(font);
+    return m_measured.back();
+  }
+
+  // The units at `pixels` by the metrics of `from`, scaled.
+  static DialogBaseUnits Predicted(int pixels, const Measured& from) {
+    const double scale = static_cast<double>(pixels) / std::max(1, from.pixels);
+    return {static_cast<int>(std::lround(from.letterWidth * scale)),
+            static_cast<int>(std::lround(from.height * scale))};
+  }
+
+  // By the nearest size measured.
+  DialogBaseUnits Predicted(int pixels) const {
+    const Measured* from = &m_measured.front();
+    for (const Measured& m : m_measured) {
+      if (std::abs(m.pixels - pixels) < std::abs(from->pixels - pixels)) from = &m;
+    }
+    return Predicted(pixels, *from);
+  }
+
+  // The size that `from` predicts to fit nearest the reference; of those, the one nearest `near`.
+  std::optional<int> Guess(const Measured& from, int near) const {
+    std::optional<int> guess;
+    double guessDistance = 0.0;
+    for (int pixels = kMinPixels; pixels <= kMaxPixels; ++pixels) {
+      const DialogBaseUnits units = Predicted(pixels, from);
+      if (!Fits(units, m_reference)) continue;
+      const double distance = Distance(units, m_reference);
+      if (!guess || distance < guessDistance ||
+          (distance == guessDistance && std::abs(pixels - near) < std::abs(*guess - near))) {
+        guess = pixels;
+        guessDistance = distance;
+      }
+    }
+    return guess;
+  }
+
+  QFont m_font;
+  DialogBaseUnits m_reference;
+  std::deque<Measured> m_measured;  // a few sizes at most; references stay valid
+};
 
 }  // namespace
 
@@ -145,9 +231,10 @@ QFont DialogFont(const DialogTemplate& dialogTemplate) {
                                   std::max(1, MulDiv(kReferenceUnits.y, points, kReferencePoints))};
   const int startPixels = std::clamp(MulDiv(points, kReferenceDpi, 72), kMinPixels, kMaxPixels);
 
-  std::optional<SizedUnits> nearest;
-  if (const auto fit = NearestFit(font, startPixels, reference, nearest)) {
-    font.setPixelSize(fit->pixels);
+  const QFont desktopFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  SizeSearch desktop(font, reference);
+  if (const std::optional<int> pixels = desktop.NearestFit(startPixels, &desktopFont)) {
+    font.setPixelSize(*pixels);
     return font;
   }
   QStringList tried{QFontInfo(font).family()};
@@ -157,13 +244,12 @@ QFont DialogFont(const DialogTemplate& dialogTemplate) {
     const QString resolved = QFontInfo(fallback).family();
     if (tried.contains(resolved)) continue;
     tried.append(resolved);
-    std::optional<SizedUnits> unused;
-    if (const auto fit = NearestFit(fallback, startPixels, reference, unused)) {
-      fallback.setPixelSize(fit->pixels);
+    if (const std::optional<int> pixels = SizeSearch(fallback, reference).NearestFit(startPixels)) {
+      fallback.setPixelSize(*pixels);
       return fallback;
     }
   }
-  font.setPixelSize(nearest->pixels);
+  font.setPixelSize(desktop.NearestMeasured());
   return font;
 }
 
