@@ -24,11 +24,12 @@
 //
 // Measuring a size costs a font engine (a font match and the letters' glyphs), so the search
 // measures little. The base units grow with the pixel size, so the sizes that fit are one run of
-// sizes. It measures the template's size at 96 DPI first: on the default desktop, DejaVu Sans,
-// that is the answer, 11 pixels, the 8 points it always was. Otherwise it measures the size that
-// the first one's metrics, scaled, predict to fit nearest (or, with none predicted, the size its
-// line height predicts), steps from there towards the run, then along it as long as a size may
-// fit nearer by the same prediction. Two or three sizes in all for the usual desktop fonts.
+// sizes. The desktop's font at its own size, which the menu bar loads anyway, predicts (its
+// metrics scaled) the size to measure first; on the default desktop, DejaVu Sans, that is the
+// answer, 11 pixels, the 8 points it always was. If it does not fit, the size it predicts (or,
+// with none predicted, the size its line height predicts) comes next, then steps towards the
+// run, then along it as long as the prediction says a nearer size may fit. One to three sizes
+// for the usual desktop fonts.
 
 #include "platform/dialog_units.h"
 
