@@ -26,10 +26,10 @@
 // measures little. The base units grow with the pixel size, so the sizes that fit are one run of
 // sizes. The desktop's font at its own size, which the menu bar loads anyway, predicts (its
 // metrics scaled) the size to measure first; on the default desktop, DejaVu Sans, that is the
-// answer, 11 pixels, the 8 points it always was. If it does not fit, the size it predicts (or,
-// with none predicted, the size its line height predicts) comes next, then steps towards the
-// run, then along it as long as the prediction says a nearer size may fit. One to three sizes
-// for the usual desktop fonts.
+// answer, 11 pixels, the 8 points it always was. If that size does not fit, the size its own
+// metrics predict (or, with none predicted, the size its line height predicts) comes next, then
+// steps towards the run, then along it as long as the prediction says a nearer size may fit. One to
+// three sizes for the usual desktop fonts.
 
 #include "platform/dialog_units.h"
 
@@ -49,29 +49,10 @@
 #include "platform/win_types.h"
 
 namespace orvanto {
-
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return 0;
-  const std::int64_t product = static_cast<std::int64_t>(a) * b;
-  const std::int64_t magnitude = (std::abs(product) + std::abs(static_cast<std::int64_t>(c)) / 2) /
-                                 std::abs(static_cast<std::int64_t>(c));
-  const std::int64_t result = ((product < 0) != (c < 0)) ? -magnitude : magnitude;
-  return static_cast<int>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
-}
-
 namespace {
+
 // The letters whose average width is the horizontal base unit.
 const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-}  // namespace
-
-DialogBaseUnits BaseUnitsOf(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(kLetters);
-  // The average over 52 letters, rounded: (sum / 26 + 1) / 2.
-  return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
-}
-
-namespace {
 
 // Base units of the templates' 8-point font where they were laid out.
 constexpr DialogBaseUnits kReferenceUnits{7, 13};
@@ -219,6 +200,22 @@ class SizeSearch {
 };
 
 }  // namespace
+
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return 0;
+  const std::int64_t product = static_cast<std::int64_t>(a) * b;
+  const std::int64_t magnitude = (std::abs(product) + std::abs(static_cast<std::int64_t>(c)) / 2) /
+                                 std::abs(static_cast<std::int64_t>(c));
+  const std::int64_t result = ((product < 0) != (c < 0)) ? -magnitude : magnitude;
+  return static_cast<int>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
+}
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(kLetters);
+  // The average over 52 letters, rounded: (sum / 26 + 1) / 2.
+  return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
+}
 
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
