@@ -164,8 +164,13 @@ class SizeSearch {
   // The units at `pixels` by the metrics of `from`, scaled.
   static DialogBaseUnits Predicted(int pixels, const Measured& from) {
     const double scale = static_cast<double>(pixels) / std::max(1, from.pixels);
-    return {static_cast<int>(std::lround(from.letterWidth * scale)),
-            static_cast<int>(std::lround(from.height * scale))};
+    // Metrics that are no number predict units that never fit.
+    auto unit = [scale](double metric) {
+      const double scaled = metric * scale;
+      return std::isfinite(scaled) ? static_cast<int>(std::lround(std::clamp(scaled, -1.0, 1e6)))
+                                   : -1;
+    };
+    return {unit(from.letterWidth), unit(from.height)};
   }
 
   // By the nearest size measured.
@@ -224,7 +229,8 @@ QFont DialogFont(const DialogTemplate& dialogTemplate) {
   font.setWeight(QFont::Normal);
   font.setItalic(false);
 
-  const int points = dialogTemplate.fontPoints;
+  // Larger sizes would lie beyond the largest pixel size searched.
+  const int points = std::min(dialogTemplate.fontPoints, kMaxPixels * 72 / kReferenceDpi);
   const DialogBaseUnits reference{std::max(1, MulDiv(kReferenceUnits.x, points, kReferencePoints)),
                                   std::max(1, MulDiv(kReferenceUnits.y, points, kReferencePoints))};
   const int startPixels = std::clamp(MulDiv(points, kReferenceDpi, 72), kMinPixels, kMaxPixels);
