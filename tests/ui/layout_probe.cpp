@@ -5,8 +5,9 @@
 // the rectangle the template gives, the rectangle the window built and the room its text needs.
 // The layout matrix test runs it once per desktop set-up; by hand it shows what a desktop does:
 //
-//   QT_FONT_DPI=84 build/default/tests/ui/layout_probe
-//   xvfb-run -a sh -c 'echo Xft.dpi: 110 | xrdb -merge; build/default/tests/ui/layout_probe'
+//   cd build/default/tests/ui
+//   QT_FONT_DPI=84 ./layout_probe
+//   xvfb-run -a -s -noreset sh -c 'echo Xft.dpi: 110 | xrdb -nocpp -merge; ./layout_probe'
 
 #include <QAbstractButton>
 #include <QApplication>
