@@ -154,7 +154,8 @@ Needs NeedsOf(const QWidget* widget) {
   }
   if (const auto* label = qobject_cast<const QLabel*>(widget)) {
     if (!label->pixmap().isNull()) return {{}, label->pixmap().deviceIndependentSize().toSize()};
-    return {label->text(), {metrics.horizontalAdvance(label->text()), metrics.height()}};
+    // At a fractional device-pixel ratio the last glyph may reach a pixel past its advance.
+    return {label->text(), {metrics.horizontalAdvance(label->text()) + 1, metrics.height()}};
   }
   return {};
 }
