@@ -18,7 +18,9 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -105,6 +107,15 @@ bool EllipseSpan(double cx, double rx, double ry, double dy, double& first, doub
   return first <= last;
 }
 
+// The device pixel where logical coordinate v begins on an axis that maps v to v * scale +
+// origin. The tolerance keeps edges that fall on a device pixel exactly there for ratios such as
+// 110 / 96 that a double holds only nearly.
+long long DeviceEdge(long long v, double scale, double origin) {
+  return static_cast<long long>(std::floor(static_cast<double>(v) * scale + origin + 1e-7));
+}
+
+bool IsWhole(double v) { return v == std::floor(v); }
+
 }  // namespace
 
 // ---- Pens and brushes ----
@@ -153,6 +164,22 @@ CDC::CDC(QPaintDevice* device, const QFont* font) : m_pen(&m_stockPen), m_brush(
   m_deviceHeight = std::max(device->height(), 0);
   m_painter->setRenderHint(QPainter::Antialiasing, false);
   m_painter->setFont(font != nullptr ? *font : QGuiApplication::font());
+
+  // One logical pixel on one device pixel, or at a whole offset, draws as it always has;
+  // anything else (a scaled desktop, an origin between device pixels) snaps to device pixels.
+  const QTransform map = m_painter->deviceTransform();
+  const double scaleX = map.m11();
+  const double scaleY = map.m22();
+  const bool scaledOnly = map.type() <= QTransform::TxScale && std::isfinite(scaleX) &&
+                          std::isfinite(scaleY) && std::isfinite(map.dx()) &&
+                          std::isfinite(map.dy()) && scaleX > 0.0 && scaleY > 0.0;
+  const bool oneToOne = scaleX == 1.0 && scaleY == 1.0 && IsWhole(map.dx()) && IsWhole(map.dy());
+  if (scaledOnly && !oneToOne) {
+    auto lineWidth = [](double scale) {
+      return static_cast<int>(std::clamp(std::ceil(scale - 1e-7), 1.0, 64.0));
+    };
+    m_grid = {true, scaleX, map.dx(), scaleY, map.dy(), lineWidth(scaleX), lineWidth(scaleY)};
+  }
 }
 
 CDC::~CDC() { FlushPath(); }
@@ -199,17 +226,47 @@ BOOL CDC::LineTo(int x, int y) {
   return TRUE;
 }
 
-// Inclusive bounds, clipped to the device.
+// Inclusive bounds in logical pixels, clipped to the device.
 void CDC::FillClipped(long long left, long long top, long long right, long long bottom,
-                      const QColor& color) {
+                      const QColor& color, Cover cover) {
   left = std::max(left, 0LL);
   top = std::max(top, 0LL);
   right = std::min(right, static_cast<long long>(m_deviceWidth) - 1);
   bottom = std::min(bottom, static_cast<long long>(m_deviceHeight) - 1);
   if (left > right || top > bottom) return;
-  m_painter->fillRect(QRect(static_cast<int>(left), static_cast<int>(top),
-                            static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1)),
-                      color);
+  if (!m_grid.snapped) {
+    m_painter->fillRect(
+        QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left + 1),
+              static_cast<int>(bottom - top + 1)),
+        color);
+    return;
+  }
+  // The device pixels, then the logical rectangle that maps onto exactly them: the painter
+  // rounds a filled rectangle's mapped edges to whole device pixels, and these edges are whole
+  // device pixels up to rounding error.
+  const DeviceGrid& g = m_grid;
+  const long long x0 = DeviceEdge(left, g.scaleX, g.originX);
+  const long long y0 = DeviceEdge(top, g.scaleY, g.originY);
+  const long long x1 =
+      cover == Cover::Column ? x0 + g.lineWidthX : DeviceEdge(right + 1, g.scaleX, g.originX);
+  const long long y1 =
+      cover == Cover::Row ? y0 + g.lineWidthY : DeviceEdge(bottom + 1, g.scaleY, g.originY);
+  if (x1 <= x0 || y1 <= y0) return;
+  auto logicalX = [&g](long long x) { return (static_cast<double>(x) - g.originX) / g.scaleX; };
+  auto logicalY = [&g](long long y) { return (static_cast<double>(y) - g.originY) / g.scaleY; };
+  m_painter->fillRect(
+      QRectF(QPointF(logicalX(x0), logicalY(y0)), QPointF(logicalX(x1), logicalY(y1))), color);
+}
+
+// Steps majorFirst to majorLast (either order) of a 1-pixel line, all at one minor coordinate.
+void CDC::FillRun(long long majorFirst, long long majorLast, long long minor, bool xMajor,
+                  const QColor& color) {
+  const auto [low, high] = std::minmax(majorFirst, majorLast);
+  if (xMajor) {
+    FillClipped(low, minor, high, minor, color, Cover::Row);
+  } else {
+    FillClipped(minor, low, minor, high, color, Cover::Column);
+  }
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
@@ -228,11 +285,11 @@ void CDC::DrawThinLine(int x0, int y0, int x1, int y1, const QColor& color) {
   const long long dy = static_cast<long long>(y1) - y0;
   if (dx == 0 && dy == 0) return;
   if (dy == 0) {
-    FillClipped(dx > 0 ? x0 : x1 + 1LL, y0, dx > 0 ? x1 - 1LL : x0, y0, color);
+    FillClipped(dx > 0 ? x0 : x1 + 1LL, y0, dx > 0 ? x1 - 1LL : x0, y0, color, Cover::Row);
     return;
   }
   if (dx == 0) {
-    FillClipped(x0, dy > 0 ? y0 : y1 + 1LL, x0, dy > 0 ? y1 - 1LL : y0, color);
+    FillClipped(x0, dy > 0 ? y0 : y1 + 1LL, x0, dy > 0 ? y1 - 1LL : y0, color, Cover::Column);
     return;
   }
 
@@ -258,13 +315,31 @@ void CDC::DrawThinLine(int x0, int y0, int x1, int y1, const QColor& color) {
   }
   if (first > last) return;
 
+  const Int128 denominator = Int128{2} * steps;
+  auto minorAt = [&](long long i) {
+    const auto offset = static_cast<long long>((Int128{2} * i * minorLength + steps) / denominator);
+    return minorStart + minorSign * offset;
+  };
+  if (m_grid.snapped) {
+    // Snapped to device pixels, the steps that share a row (or column) are one piece of line.
+    long long runFirst = majorStart + majorSign * first;
+    long long runMinor = minorAt(first);
+    for (long long i = first + 1; i <= last; ++i) {
+      const long long minor = minorAt(i);
+      if (minor == runMinor) continue;
+      FillRun(runFirst, majorStart + majorSign * (i - 1), runMinor, xMajor, color);
+      runFirst = majorStart + majorSign * i;
+      runMinor = minor;
+    }
+    FillRun(runFirst, majorStart + majorSign * last, runMinor, xMajor, color);
+    return;
+  }
+
   m_painter->setPen(QPen(color, 1));
   std::array<QPoint, 256> points;
   std::size_t count = 0;
-  const Int128 denominator = Int128{2} * steps;
   for (long long i = first; i <= last; ++i) {
-    const auto offset = static_cast<long long>((Int128{2} * i * minorLength + steps) / denominator);
-    const long long minor = minorStart + minorSign * offset;
+    const long long minor = minorAt(i);
     if (minor < 0 || minor >= minorLimit) continue;
     const auto major = static_cast<int>(majorStart + majorSign * i);
     points[count++] =
@@ -348,7 +423,7 @@ BOOL CDC::TextOut(int x, int y, std::string_view utf8) {
   }
   // Now within a cell of the device, so the corner fits an int.
   const QRect cell(static_cast<int>(left), y, static_cast<int>(width), static_cast<int>(height));
-  m_painter->fillRect(cell, ToQColor(m_bkColor));
+  FillClipped(cell.left(), cell.top(), cell.right(), cell.bottom(), ToQColor(m_bkColor));
   m_painter->setPen(QColor(0, 0, 0));
   m_painter->drawText(QPoint(cell.left(), y + metrics.ascent()), text);
   return TRUE;

@@ -14,6 +14,15 @@
 // (on pixel corners for even widths, so a 2-pixel horizontal line at y covers rows y - 1 and y).
 // A LineTo of zero length draws nothing, whatever the pen.
 //
+// Coordinates are logical pixels. Where the painter maps them onto device pixels other than one
+// to one (a device-pixel ratio such as 1.25 or 1.5, or an origin between device pixels), the
+// one-pixel rules are snapped to device pixels: logical column x covers the device columns from
+// floor(x * ratio + origin) up to where column x + 1 begins (rows alike), so areas and the runs
+// along a line tile without gaps or overlaps; across its length a 1-pixel line is ceil(ratio)
+// device pixels wide everywhere, so every line is crisp and of one width, and lines side by side
+// still close up into a filled area (so a line may also cover part of its neighbour one logical
+// pixel away). At ratio 2 each logical pixel is its 2 x 2 block.
+//
 // A pen or brush that was never created, or has been deleted, draws as the stock one (black
 // 1-pixel pen, white brush). As with a device context, an object must not be destroyed while
 // it is selected: select the previous one back first.
@@ -122,10 +131,23 @@ class CDC {
   void DrawWideLine(int x0, int y0, int x1, int y1, int width, COLORREF color);
   void StrokeWide(const QPointF* points, int count, int width, COLORREF color);
   void FlushPath();
+  // What a filled rectangle is, for the snapping to device pixels: an area, or a 1-pixel line
+  // running along a row or down a column.
+  enum class Cover { Area, Row, Column };
   void FillClipped(long long left, long long top, long long right, long long bottom,
-                   const QColor& color);
+                   const QColor& color, Cover cover = Cover::Area);
+  void FillRun(long long majorFirst, long long majorLast, long long minor, bool xMajor,
+               const QColor& color);
 
   std::unique_ptr<QPainter> m_painter;
+  // Logical to device pixels, when they are not one to one (see above): device = logical *
+  // scale + origin on each axis, and the device width of a 1-pixel line.
+  struct DeviceGrid {
+    bool snapped = false;
+    double scaleX = 1.0, originX = 0.0, scaleY = 1.0, originY = 0.0;
+    int lineWidthX = 1, lineWidthY = 1;
+  };
+  DeviceGrid m_grid;
   int m_deviceWidth = 0;
   int m_deviceHeight = 0;
   CPen m_stockPen;

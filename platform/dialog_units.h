@@ -22,8 +22,12 @@ struct DialogBaseUnits {
 };
 DialogBaseUnits BaseUnitsOf(const QFont& font);
 
-// The template's font on this desktop: its point size in the desktop's sans-serif family (the
-// face names of the templates are those of another system).
+// The font a dialog of this template lays out and paints in, on this desktop: the desktop's
+// general font family (the face names of the templates are those of another system) at the
+// pixel size whose base units come nearest those the templates were laid out for, 7 x 13 at
+// 8 points, within what the layouts allow; another family where the desktop's cannot give such
+// units. Sized in pixels, so the desktop's font DPI does not change it. The rule and its reasons
+// are in dialog_units.cpp. A template without DS_SETFONT gets the desktop's font as it is.
 QFont DialogFont(const DialogTemplate& dialogTemplate);
 
 }  // namespace orvanto

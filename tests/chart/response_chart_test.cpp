@@ -225,6 +225,76 @@ TEST(ResponseChart, FrameRemainsOnlyOutsideTheGrid) {
   }
 }
 
+// On a desktop scaled by 1.5 a logical pixel spans one device pixel or two. Across every device
+// row (and column) of the plot that no horizontal (vertical) grid line crosses, each grid line is
+// a run of exactly two device pixels, and plot colour fills the rest. The frame's black is even
+// along each edge: two at the left; at the bottom, where the grid's last row (1.5 device pixels
+// above) covers part of it, the same width all along.
+TEST(ResponseChart, GridAndFrameAreTwoDevicePixelsWideAtRatioOnePointFive) {
+  constexpr double kRatio = 1.5;
+  auto device = [](int logical) { return static_cast<int>(std::floor(logical * kRatio)); };
+  DesignRecord record = OutputRecord(0);
+  record.m_bCalculated = 0;
+  QImage image(device(kClientWidth), device(kClientHeight), QImage::Format_RGB32);
+  image.setDevicePixelRatio(kRatio);
+  image.fill(QColor(ToRgb(kWindowColour)));
+  {
+    CDC dc(&image);
+    DrawResponseChart(dc, record);
+  }
+  // The runs of grid and of black met along one device row (or column) from the frame's outer
+  // edge to the plot's far edge; anything else there must be plot colour.
+  struct Runs {
+    std::vector<int> grid, black;
+  };
+  auto runsAlong = [&](bool row, int index, int from, int to) {
+    Runs runs;
+    COLORREF current = kPlotColour;
+    int length = 0;
+    auto close = [&] {
+      if (current == kGridColour) runs.grid.push_back(length);
+      if (current == kBlack) runs.black.push_back(length);
+    };
+    for (int i = from; i < to; ++i) {
+      const QRgb pixel = row ? image.pixel(i, index) : image.pixel(index, i);
+      COLORREF colour = kPlotColour;
+      for (COLORREF c : {kGridColour, kBlack, kPlotColour}) {
+        if (pixel == ToRgb(c)) colour = c;
+      }
+      EXPECT_EQ(pixel, ToRgb(colour)) << (row ? "row " : "column ") << index << " at " << i;
+      if (colour != current) {
+        close();
+        current = colour;
+        length = 0;
+      }
+      ++length;
+    }
+    close();
+    return runs;
+  };
+  auto crossedBy = [&](const std::set<int>& lines, int deviceIndex) {
+    return std::any_of(lines.begin(), lines.end(), [&](int line) {
+      return deviceIndex >= device(line) && deviceIndex < device(line) + 2;
+    });
+  };
+  // From the frame's left edge to the right of the last grid column, two device pixels wide.
+  for (int y = device(241); y < device(490); ++y) {
+    if (crossedBy(kGridRows, y)) continue;
+    const Runs runs = runsAlong(true, y, device(69), device(740) + 2);
+    EXPECT_EQ(runs.grid, std::vector<int>(kGridColumns.size(), 2)) << "device row " << y;
+    EXPECT_EQ(runs.black, std::vector<int>{2}) << "device row " << y;
+  }
+  std::set<std::vector<int>> bottomEdge;
+  for (int x = device(70); x < device(740); ++x) {
+    if (crossedBy(kGridColumns, x)) continue;
+    const Runs runs = runsAlong(false, x, device(240), device(491) + 2);
+    EXPECT_EQ(runs.grid, std::vector<int>(kGridRows.size(), 2)) << "device column " << x;
+    bottomEdge.insert(runs.black);
+  }
+  ASSERT_EQ(bottomEdge.size(), 1U);
+  EXPECT_EQ(bottomEdge.begin()->size(), 1U);
+}
+
 // ---- Texts ----
 
 struct TextCell {

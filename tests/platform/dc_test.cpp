@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
+#include <QWidget>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -330,6 +332,175 @@ TEST(DcFillSolidRect, WithoutADeviceDoesNothing) {
   dc.FillSolidRect(0, 0, 10, 10, kBlue);
   EXPECT_EQ(dc.GetCurrentPosition().x, 1);
   EXPECT_EQ(dc.GetCurrentPosition().y, 2);
+}
+
+// ---- Device pixels ----
+
+// Ratios of device pixels to logical ones that a desktop may scale by; 110 / 96 is an Xft.dpi of
+// 110, which Qt turns into a device-pixel ratio.
+constexpr double kFractionalRatios[] = {1.25, 1.5, 110.0 / 96.0};
+
+// A canvas of width x height logical pixels at `ratio`, painted by `draw`.
+QImage PaintAt(double ratio, int width, int height, const std::function<void(CDC&)>& draw) {
+  QImage image(static_cast<int>(std::ceil(width * ratio)),
+               static_cast<int>(std::ceil(height * ratio)), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(ToRgb(kWhite)));
+  {
+    CDC dc(&image);
+    draw(dc);
+  }
+  return image;
+}
+
+// The device pixel where logical coordinate v begins.
+int DeviceEdge(int v, double ratio) { return static_cast<int>(std::floor(v * ratio + 1e-7)); }
+
+void DrawThinRedLine(CDC& dc, int x0, int y0, int x1, int y1) {
+  CPen pen;
+  pen.CreatePen(PS_SOLID, 1, kRed);
+  CPen* previous = dc.SelectObject(&pen);
+  dc.MoveTo(x0, y0);
+  dc.LineTo(x1, y1);
+  dc.SelectObject(previous);
+}
+
+// The red pixels of device column (or row) `index`: how many, and whether they are one run.
+struct Across {
+  int count = 0;
+  bool oneRun = true;
+};
+Across RedAcross(const QImage& image, int index, bool column) {
+  Across across;
+  int first = -1;
+  int last = -1;
+  const int length = column ? image.height() : image.width();
+  for (int i = 0; i < length; ++i) {
+    if (!(column ? Is(image, index, i, kRed) : Is(image, i, index, kRed))) continue;
+    if (first < 0) first = i;
+    last = i;
+    ++across.count;
+  }
+  across.oneRun = across.count == 0 || last - first + 1 == across.count;
+  return across;
+}
+
+// At a fractional ratio a logical pixel spans one device pixel or two. A 1-pixel line is
+// ceil(ratio) device pixels wide at every point of its length, in one run, and reaches along its
+// length exactly over the device pixels of the logical pixels it covers, end left out.
+TEST(DcDevicePixels, AOnePixelLineHasOneWidthAlongItsWholeLength) {
+  for (double ratio : kFractionalRatios) {
+    for (const LineCase& c : kLineCases) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << ratio);
+      const QImage image =
+          PaintAt(ratio, 32, 32, [&](CDC& dc) { DrawThinRedLine(dc, c.x0, c.y0, c.x1, c.y1); });
+      const bool xMajor = std::abs(c.x1 - c.x0) >= std::abs(c.y1 - c.y0);
+      const int start = xMajor ? c.x0 : c.y0;
+      const int end = xMajor ? c.x1 : c.y1;
+      const int low = std::min(start, end < start ? end + 1 : end - 1);
+      const int high = std::max(start, end < start ? end + 1 : end - 1);
+      const int first = DeviceEdge(low, ratio);
+      const int beyond = DeviceEdge(high + 1, ratio);
+      const int along = xMajor ? image.width() : image.height();
+      for (int i = 0; i < along; ++i) {
+        const Across across = RedAcross(image, i, xMajor);
+        if (i < first || i >= beyond) {
+          EXPECT_EQ(across.count, 0) << "device " << (xMajor ? "column " : "row ") << i;
+        } else {
+          EXPECT_EQ(across.count, static_cast<int>(std::ceil(ratio)))
+              << "device " << (xMajor ? "column " : "row ") << i;
+          EXPECT_TRUE(across.oneRun) << i;
+        }
+      }
+    }
+  }
+}
+
+// The plot area is filled by one vertical line per column: side by side the lines leave no
+// device column out at any ratio.
+TEST(DcDevicePixels, LinesSideBySideCloseUpIntoAnArea) {
+  for (double ratio : kFractionalRatios) {
+    SCOPED_TRACE(ratio);
+    const QImage image = PaintAt(ratio, 32, 32, [](CDC& dc) {
+      for (int x = 3; x <= 20; ++x) DrawThinRedLine(dc, x, 4, x, 15);
+    });
+    for (int y = DeviceEdge(4, ratio); y < DeviceEdge(15, ratio); ++y) {
+      for (int x = DeviceEdge(3, ratio); x < DeviceEdge(21, ratio); ++x) {
+        EXPECT_TRUE(Is(image, x, y, kRed)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// At ratio 2 the logical rules hold pixel for pixel: each logical pixel is its 2 x 2 block, for
+// lines in every direction, an area of lines side by side and an ellipse.
+TEST(DcDevicePixels, AtRatioTwoEachLogicalPixelIsItsTwoByTwoBlock) {
+  const auto draw = [](CDC& dc) {
+    for (const LineCase& c : kLineCases) DrawThinRedLine(dc, c.x0, c.y0, c.x1, c.y1);
+    for (int x = 40; x <= 50; ++x) DrawThinRedLine(dc, x, 30, x, 38);
+    CPen pen;
+    CBrush brush;
+    pen.CreatePen(PS_SOLID, 2, kRed);
+    brush.CreateSolidBrush(kBlue);
+    CPen* previousPen = dc.SelectObject(&pen);
+    CBrush* previousBrush = dc.SelectObject(&brush);
+    dc.Ellipse(33, 2, 61, 25);
+    dc.SelectObject(previousPen);
+    dc.SelectObject(previousBrush);
+  };
+  const QImage logical = PaintAt(1.0, 64, 40, draw);
+  const QImage doubled = PaintAt(2.0, 64, 40, draw);
+  int differing = 0;
+  for (int y = 0; y < doubled.height(); ++y) {
+    for (int x = 0; x < doubled.width(); ++x) {
+      differing += doubled.pixel(x, y) != logical.pixel(x / 2, y / 2) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// A window's client area lies below its menu bar, so at a fractional ratio its origin may fall
+// between device pixels (22 logical pixels down is 27.5 device pixels at 1.25). Lines painted
+// there through a widget's painter are even as well.
+class LinesWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    CDC dc(this);
+    for (int y = 2; y < 30; y += 3) DrawThinRedLine(dc, 1, y, 30, y);
+  }
+};
+
+TEST(DcDevicePixels, AClientAreaBelowAMenuBarPaintsEvenLines) {
+  QWidget window;
+  window.resize(32, 60);
+  auto* client = new LinesWidget(&window);
+  client->setGeometry(0, 22, 32, 32);
+  for (double ratio : kFractionalRatios) {
+    SCOPED_TRACE(ratio);
+    QImage image(static_cast<int>(std::ceil(32 * ratio)), static_cast<int>(std::ceil(60 * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(ToRgb(kWhite)));
+    window.render(&image);
+    int lines = 0;
+    for (int x = DeviceEdge(2, ratio); x < DeviceEdge(29, ratio); ++x) {
+      // Every device column crosses each line in one run of ceil(ratio) pixels.
+      int run = 0;
+      for (int y = 0; y <= image.height(); ++y) {
+        if (y < image.height() && Is(image, x, y, kRed)) {
+          ++run;
+        } else if (run > 0) {
+          EXPECT_EQ(run, static_cast<int>(std::ceil(ratio))) << "column " << x << ", row " << y;
+          ++lines;
+          run = 0;
+        }
+      }
+    }
+    EXPECT_EQ(lines, 10 * (DeviceEdge(29, ratio) - DeviceEdge(2, ratio)));
+  }
 }
 
 // ---- Pens, brushes and selection ----

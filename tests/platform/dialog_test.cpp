@@ -56,7 +56,7 @@ TEST(DialogGeometry, ControlsSitAtTheirDialogUnitsInTheFontsBaseUnits) {
   RunModal(dialog, [&](CDialog&) {
     QWidget* client = dialog.ClientWidget();
     ASSERT_NE(client, nullptr);
-    // The template's 8-point face becomes an 8-point face of this desktop.
+    // The template's 8-point face becomes the desktop's family at the size of 8 points at 96 DPI.
     EXPECT_EQ(QFontInfo(client->font()).pointSize(), 8);
     const BaseUnits units = UnitsOf(client);
     EXPECT_GT(units.x, 2);
