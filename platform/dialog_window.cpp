@@ -136,6 +136,16 @@ class ClientArea : public QWidget {
   DialogWindow* m_window;
 };
 
+// A check box that takes a click anywhere in its rectangle, as the templates' check boxes do;
+// Qt's own answers only on its indicator and its text and leaves the rest of the rectangle dead.
+class CheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 // Widens a push button or check box whose text does not fit, away from its left edge for a
 // check box (whose text is on the right) and on both sides for a button.
 void FitButton(QAbstractButton* button, QRect rect, bool centred) {
@@ -291,7 +301,7 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
       return button;
     }
     case ControlKind::CheckBox: {
-      auto* box = new QCheckBox(text, m_client);
+      auto* box = new CheckBox(text, m_client);
       box->setFocusPolicy(focus);
       FitButton(box, rect, false);
       // The box has toggled itself when `clicked` arrives.

@@ -288,6 +288,58 @@ TEST(DialogMessages, ACheckBoxTogglesBeforeItsCommandArrives) {
   EXPECT_EQ(dialog.shownWhenClicked, (std::vector<int>{1, 0}));
 }
 
+// Clicks the client area at `position` through the window, as the pointer would: the event goes
+// to whatever control lies there.
+void ClickClientAt(CDialog& dialog, QPoint position) {
+  QWidget* top = dialog.TopLevelWidget();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                    dialog.ClientWidget()->mapTo(top, position));
+  Settle();
+}
+
+TEST(DialogMessages, ACheckBoxTakesAClickAnywhereInItsTemplateRectangle) {
+  struct Case {
+    const char* name;
+    QPoint (*at)(const QRect& rect);
+    bool toggles;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"on the indicator",           [](const QRect& r) { return QPoint(r.left() + 4, r.center().y()); }, true},
+      {"at the right edge",          [](const QRect& r) { return QPoint(r.right(), r.center().y()); },    true},
+      {"in the top right corner",    [](const QRect& r) { return r.topRight(); },                          true},
+      {"in the bottom right corner", [](const QRect& r) { return r.bottomRight(); },                       true},
+      {"just right of it",           [](const QRect& r) { return QPoint(r.right() + 1, r.center().y()); }, false},
+      {"just below it",              [](const QRect& r) { return QPoint(r.right(), r.bottom() + 1); },     false},
+  };
+  // clang-format on
+  // The form's short "Show", and "Output Response" of the main window's shape.
+  for (const DialogTemplate* shape : {&kFormTemplate, &kMainTemplate}) {
+    CTestDlg dialog(*shape);
+    RunModal(dialog, [&](CDialog&) {
+      const ControlTemplate* control = nullptr;
+      for (const ControlTemplate& c : shape->controls) {
+        if (c.id == IDC_SHOW) control = &c;
+      }
+      ASSERT_NE(control, nullptr);
+      auto* box = qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SHOW));
+      ASSERT_NE(box, nullptr);
+      const QRect rect = ExpectedRect(*control, UnitsOf(dialog.ClientWidget()));
+      // The text fits, so the box keeps its template rectangle, most of it right of the text.
+      ASSERT_EQ(box->geometry(), rect);
+      ASSERT_LT(box->sizeHint().width(), rect.width());
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(box->text().toStdString()) + ", " + c.name);
+        const bool before = box->isChecked();
+        const std::size_t commands = dialog.shownWhenClicked.size();
+        ClickClientAt(dialog, c.at(rect));
+        EXPECT_EQ(box->isChecked(), before != c.toggles);
+        EXPECT_EQ(dialog.shownWhenClicked.size(), commands + (c.toggles ? 1 : 0));
+      }
+    });
+  }
+}
+
 TEST(DialogMessages, MenuItemsCarryTheirMnemonicsInOrderAndSendTheirCommands) {
   CTestDlg dialog(kMainTemplate);
   RunModal(dialog, [&](CDialog&) {
