@@ -10,15 +10,18 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -394,8 +397,25 @@ void DialogWindow::SetIcon(HICON icon) {
 
 void DialogWindow::CentreOver(const QRect& area) {
   adjustSize();
-  const QSize size = frameGeometry().size();
-  QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+  // The native window now: a desktop that knows the frame of a window before showing it (the
+  // offscreen one does) tells it from then on.
+  winId();
+  m_centreArea = area;
+  PlaceFrameCentred();
+}
+
+QMargins DialogWindow::FrameMargins() const {
+  const QWindow* handle = windowHandle();
+  return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+void DialogWindow::PlaceFrameCentred() {
+  if (!m_centreArea.has_value()) return;
+  const QRect area = *m_centreArea;
+  m_centredMargins = FrameMargins();
+  const QSize size = this->size().grownBy(m_centredMargins);
+  QPoint topLeft(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2);
   if (QScreen* screen = QGuiApplication::screenAt(area.center())) {
     const QRect available = screen->availableGeometry();
     topLeft.setX(std::clamp(topLeft.x(), available.left(),
@@ -403,7 +423,37 @@ void DialogWindow::CentreOver(const QRect& area) {
     topLeft.setY(std::clamp(topLeft.y(), available.top(),
                             std::max(available.top(), available.bottom() + 1 - size.height())));
   }
+  // The position of a top-level widget is that of its frame, as far as the frame is known.
   move(topLeft);
+}
+
+// A window manager frames the window only once it is mapped, and Qt learns the frame with the
+// next move or resize; until then the window was centred as if it had none.
+void DialogWindow::RecentreOnNewFrame() {
+  if (!m_centreArea.has_value() || !isVisible() || FrameMargins() == m_centredMargins) return;
+  PlaceFrameCentred();
+  m_centreArea.reset();
+}
+
+void DialogWindow::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  RecentreOnNewFrame();
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  RecentreOnNewFrame();
+}
+
+void DialogWindow::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  m_centreArea.reset();
+}
+
+void DialogWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // Minimised or maximised, the window is where the desktop puts it.
+  if (event->type() == QEvent::WindowStateChange) m_centreArea.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QFont>
 #include <QLabel>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,19 @@ class DialogWindow : public QDialog {
   void SetIcon(HICON icon);
   // Opens the system menu at a global position; nothing when the template has no WS_SYSMENU.
   void OpenSystemMenu(const QPoint& globalPosition);
-  // Centres the window over `area` (global coordinates), kept on the screen.
+  // Centres the window's whole frame over `area` (global coordinates), kept on the screen. A
+  // desktop that tells the frame only once the window is on the screen gets it centred again
+  // then, once.
   void CentreOver(const QRect& area);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct ControlEntry {
@@ -96,6 +104,9 @@ class DialogWindow : public QDialog {
   QRect PixelRect(const ControlTemplate& control) const;
   void PressEnter();
   void PressEscape();
+  QMargins FrameMargins() const;
+  void PlaceFrameCentred();
+  void RecentreOnNewFrame();
 
   CWnd& m_wnd;
   const DialogTemplate& m_template;
@@ -105,6 +116,10 @@ class DialogWindow : public QDialog {
   QMenu* m_systemMenuPopup = nullptr;
   QPushButton* m_defaultButton = nullptr;
   std::vector<ControlEntry> m_controls;
+  // The area the window is centred over until it is on the screen with its frame known, and the
+  // frame margins that centring counted with.
+  std::optional<QRect> m_centreArea;
+  QMargins m_centredMargins;
 };
 
 }  // namespace orvanto

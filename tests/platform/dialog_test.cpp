@@ -17,9 +17,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -707,6 +710,64 @@ TEST(DialogModal, StepsDriveANestedDialogThatAHandlerOpens) {
   });
   EXPECT_EQ(result, kLeftOpen);
   EXPECT_DOUBLE_EQ(nested.m_dA, 5);
+}
+
+// Whether a frame of `length` at `start` is centred over the area on one axis, within a pixel,
+// or, where centring would leave the available part of the screen, moved onto it.
+::testing::AssertionResult CentredOnAxis(int start, int length, int areaStart, int areaLength,
+                                         int availableStart, int availableLength) {
+  const int twiceCentred = 2 * areaStart + areaLength - length;  // twice the centred start
+  const bool fits = twiceCentred >= 2 * availableStart &&
+                    twiceCentred + 2 * length <= 2 * (availableStart + availableLength);
+  if (fits && std::abs(2 * start - twiceCentred) <= 2) return ::testing::AssertionSuccess();
+  if (!fits && (start == availableStart || start + length == availableStart + availableLength)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "frame from " << start << ", " << length << " long, over an area from " << areaStart
+         << ", " << areaLength << " long (" << (fits ? "fits" : "does not fit") << ")";
+}
+
+void ExpectFrameCentredOver(const QWidget* window, const QRect& area) {
+  const QRect frame = window->frameGeometry();
+  // The frame, not the widget: margins of the platform's frame around it (2 pixels offscreen).
+  EXPECT_EQ(frame.size(), window->size().grownBy(window->windowHandle()->frameMargins()));
+  const QRect available = window->screen()->availableGeometry();
+  EXPECT_TRUE(CentredOnAxis(frame.x(), frame.width(), area.x(), area.width(), available.x(),
+                            available.width()));
+  EXPECT_TRUE(CentredOnAxis(frame.y(), frame.height(), area.y(), area.height(), available.y(),
+                            available.height()));
+}
+
+TEST(DialogModal, OpensWithItsFrameCentredOnTheScreenOrOverItsOwner) {
+  // Alone on the screen: the form, and the main window's shape, which is wider than the offscreen
+  // screen and so keeps to its left edge.
+  for (const DialogTemplate* shape : {&kFormTemplate, &kMainTemplate}) {
+    CTestDlg dialog(*shape);
+    RunModal(dialog, [&](CDialog&) {
+      SCOPED_TRACE(shape->caption);
+      QWidget* window = dialog.TopLevelWidget();
+      ExpectFrameCentredOver(window, window->screen()->availableGeometry());
+    });
+  }
+  // Over the main window: the form and the box.
+  for (const DialogTemplate* shape : {&kFormTemplate, &kBoxTemplate}) {
+    CTestDlg main(kMainTemplate);
+    CTestDlg nested(*shape, &main);
+    bool ran = false;
+    main.applyAction = [&] {
+      CDialog::OnNextModalLoop([&](CDialog&) {
+        SCOPED_TRACE(shape->caption);
+        ran = true;
+        ExpectFrameCentredOver(nested.TopLevelWidget(), main.TopLevelWidget()->frameGeometry());
+        nested.EndDialog(IDOK);
+      });
+      nested.DoModal();
+    };
+    RunModal(main,
+             [&](CDialog&) { QTest::mouseClick(main.GetDlgItem(IDC_APPLY), Qt::LeftButton); });
+    EXPECT_TRUE(ran);
+  }
 }
 
 TEST(DialogModal, OneObjectRunsTwiceOnAFreshWindowEachTime) {
