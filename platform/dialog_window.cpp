@@ -34,7 +34,9 @@
 #include <cstdlib>
 
 #include "platform/app.h"
+#include "platform/desktop.h"
 #include "platform/dialog.h"
+#include "platform/keyboard_move.h"
 #include "platform/qt_text.h"
 
 namespace orvanto {
@@ -452,8 +454,27 @@ void DialogWindow::hideEvent(QHideEvent* event) {
 
 void DialogWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  // Minimised or maximised, the window is where the desktop puts it.
-  if (event->type() == QEvent::WindowStateChange) m_centreArea.reset();
+  if (event->type() == QEvent::WindowStateChange) {
+    // Minimised or maximised, the window is where the desktop puts it.
+    m_centreArea.reset();
+    if (!isMaximized()) SetSizeFixed(true);
+  }
+}
+
+// The window has no sizing border: it keeps the size of its menu bar and client area. Maximised
+// it fills what the desktop gives it, the client area keeping its size and its place at the top
+// left, as a fixed-size dialog does where the templates come from; restored, it has its own
+// size again.
+void DialogWindow::SetSizeFixed(bool fixed) {
+  QLayout* layout = this->layout();
+  if (layout == nullptr) return;
+  if (fixed) {
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else {
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // the menu bar spans the window
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -492,14 +513,18 @@ void DialogWindow::DefaultProcessing(const Message& message) {
           showMinimized();
           return;
         case SC_MAXIMIZE:
-          if ((m_template.style & WS_MAXIMIZEBOX) != 0) showMaximized();
+          if ((m_template.style & WS_MAXIMIZEBOX) != 0) {
+            SetSizeFixed(false);
+            showMaximized();
+          }
           return;
         case SC_RESTORE:
           showNormal();
           return;
         case SC_MOVE:
-          // Desktops that refuse a move without a pressed mouse button simply do nothing.
-          if (QWindow* handle = windowHandle()) handle->startSystemMove();
+          m_centreArea.reset();
+          if (m_keyboardMove == nullptr) m_keyboardMove = new KeyboardMove(this);
+          m_keyboardMove->Start();
           return;
         default:
           return;
@@ -587,6 +612,8 @@ void DialogWindow::OpenSystemMenu(const QPoint& globalPosition) {
   popup->clear();
   const bool minimized = isMinimized();
   const bool maximized = isMaximized();
+  // A command that cannot work on this desktop is greyed.
+  const WindowCommandSupport desktop = SupportedWindowCommands();
   auto addCommand = [this, popup](const QString& text, UINT id, bool enabled) {
     QAction* action = popup->addAction(text);
     action->setEnabled(enabled);
@@ -595,9 +622,12 @@ void DialogWindow::OpenSystemMenu(const QPoint& globalPosition) {
     });
   };
   addCommand(QStringLiteral("&Restore"), SC_RESTORE, minimized || maximized);
-  addCommand(QStringLiteral("&Move"), SC_MOVE, !minimized && !maximized);
+  addCommand(QStringLiteral("&Move"), SC_MOVE, !minimized && !maximized && desktop.move);
   if ((m_template.style & WS_MINIMIZEBOX) != 0) {
-    addCommand(QStringLiteral("Mi&nimize"), SC_MINIMIZE, !minimized);
+    addCommand(QStringLiteral("Mi&nimize"), SC_MINIMIZE, !minimized && desktop.minimize);
+  }
+  if ((m_template.style & WS_MAXIMIZEBOX) != 0) {
+    addCommand(QStringLiteral("Ma&ximize"), SC_MAXIMIZE, !maximized && desktop.maximize);
   }
   popup->addSeparator();
   addCommand(QStringLiteral("&Close") + QStringLiteral("\tAlt+F4"), SC_CLOSE, true);

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace orvanto {
 
 class CWnd;
+class KeyboardMove;
 
 // A control's text as the exchange sees it (edit, static, button, group box), and setting it.
 // Setting a static's text refits the static to it (see StaticText).
@@ -107,6 +108,7 @@ class DialogWindow : public QDialog {
   QMargins FrameMargins() const;
   void PlaceFrameCentred();
   void RecentreOnNewFrame();
+  void SetSizeFixed(bool fixed);
 
   CWnd& m_wnd;
   const DialogTemplate& m_template;
@@ -115,6 +117,7 @@ class DialogWindow : public QDialog {
   QToolButton* m_systemMenuButton = nullptr;
   QMenu* m_systemMenuPopup = nullptr;
   QPushButton* m_defaultButton = nullptr;
+  KeyboardMove* m_keyboardMove = nullptr;  // made at the first Move
   std::vector<ControlEntry> m_controls;
   // The area the window is centred over until it is on the screen with its frame known, and the
   // frame margins that centring counted with.

@@ -24,6 +24,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/dialog_test_support.h"
@@ -596,8 +597,9 @@ TEST(DialogSystemMenu, HoldsTheWindowCommandsAndTheAppendedItemOncePerWindow) {
       QMenu* menu = OpenSystemMenuByKey(dialog);
       ASSERT_NE(menu, nullptr);
       EXPECT_TRUE(menu->isVisible());
-      EXPECT_EQ(Texts(menu), (std::vector<std::string>{"&Restore", "&Move", "Mi&nimize", "-",
-                                                       "&Close\tAlt+F4", "-", "&Extra..."}));
+      EXPECT_EQ(Texts(menu),
+                (std::vector<std::string>{"&Restore", "&Move", "Mi&nimize", "Ma&ximize", "-",
+                                          "&Close\tAlt+F4", "-", "&Extra..."}));
       EXPECT_FALSE(FindAction(menu, "&Restore")->isEnabled());  // the window is not minimised
       FindAction(menu, "&Extra...")->trigger();
       menu->hide();
@@ -658,6 +660,140 @@ TEST(DialogSystemMenu, WindowCommandsGetTheDefaultProcessing) {
     EXPECT_EQ(FindAction(menu, "Mi&nimize"), nullptr);
     EXPECT_NE(FindAction(menu, "&Extra..."), nullptr);
     menu->hide();
+  });
+}
+
+// Opens the system menu and chooses `item`, which must be offered and not greyed.
+void ChooseSystemCommand(CDialog& dialog, const char* item) {
+  QMenu* menu = OpenSystemMenuByKey(dialog);
+  ASSERT_NE(menu, nullptr);
+  QAction* action = FindAction(menu, item);
+  ASSERT_NE(action, nullptr) << item;
+  ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
+  menu->hide();
+  action->trigger();
+  Settle();
+}
+
+// A key pressed on the window as the keyboard sends it: to the control with the focus, through
+// the shortcuts and application filters.
+void WindowKey(CDialog& dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::keyClick(dialog.TopLevelWidget()->windowHandle(), key, modifiers);
+  Settle();
+}
+
+TEST(DialogSystemMenu, OffersEachWindowCommandWhereItCanWork) {
+  // Offscreen the desktop minimises, maximises and moves windows; what is greyed follows the
+  // window's state.
+  struct Case {
+    const char* name;
+    const char* first;  // the command chosen first, or nullptr
+    std::vector<std::string> enabled;
+  };
+  const Case cases[] = {
+      {"normal", nullptr, {"&Move", "Mi&nimize", "Ma&ximize", "&Close\tAlt+F4", "&Extra..."}},
+      {"minimised", "Mi&nimize", {"&Restore", "Ma&ximize", "&Close\tAlt+F4", "&Extra..."}},
+      {"maximised", "Ma&ximize", {"&Restore", "Mi&nimize", "&Close\tAlt+F4", "&Extra..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CClosingDlg dialog(kMainTemplate);
+    RunModal(dialog, [&](CDialog&) {
+      if (c.first != nullptr) ChooseSystemCommand(dialog, c.first);
+      // A minimised window has no keyboard; its menu comes from the menu bar's button.
+      auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+      QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
+      Settle();
+      auto* menu = dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu");
+      ASSERT_NE(menu, nullptr);
+      std::vector<std::string> enabled;
+      for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled()) {
+          enabled.push_back(action->text().toStdString());
+        }
+      }
+      EXPECT_EQ(enabled, c.enabled);
+      menu->hide();
+    });
+  }
+}
+
+TEST(DialogSystemMenu, MaximizeFillsTheScreenAroundAnUnchangedClientAreaAndRestoreUndoesIt) {
+  CClosingDlg dialog(kMainTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* window = dialog.TopLevelWidget();
+    QWidget* client = dialog.ClientWidget();
+    const QRect normalFrame = window->frameGeometry();
+    const QRect clientPlace(client->mapTo(window, QPoint(0, 0)), client->size());
+    const QImage picture = client->grab().toImage();
+
+    ChooseSystemCommand(dialog, "Ma&ximize");
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(window->frameGeometry(), window->screen()->availableGeometry());
+    // The client area keeps its size, its place at the top left and its picture.
+    EXPECT_EQ(QRect(client->mapTo(window, QPoint(0, 0)), client->size()), clientPlace);
+    EXPECT_EQ(client->grab().toImage(), picture);
+
+    ChooseSystemCommand(dialog, "&Restore");
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->frameGeometry(), normalFrame);
+    // Fixed again: no sizing border.
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  });
+  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{SC_MAXIMIZE, SC_RESTORE}));
+}
+
+TEST(DialogSystemMenu, MoveTakesTheArrowKeysUntilEnterAndEscapePutsTheWindowBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // pressed after Move
+    QPoint moved;  // where the frame ends up, from where it was
+  };
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  // clang-format off
+  const Case cases[] = {
+      {"arrows, then Enter",   {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}, {Qt::Key_Return, none}}, {16, 8}},
+      {"up and left",          {{Qt::Key_Up, none}, {Qt::Key_Left, none}, {Qt::Key_Enter, none}},                          {-8, -8}},
+      {"with Ctrl a pixel",    {{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Up, ctrl}, {Qt::Key_Return, none}},    {-2, -1}},
+      {"Escape puts it back",  {{Qt::Key_Right, none}, {Qt::Key_Down, none}, {Qt::Key_Escape, none}},                       {0, 0}},
+      {"other keys wait",      {{Qt::Key_X, none}, {Qt::Key_F4, Qt::AltModifier}, {Qt::Key_Down, none}, {Qt::Key_Return, none}}, {0, 8}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The form with an enabled Cancel: an Escape that reached it would end it.
+    CClosingDlg dialog(kFormEnabledCancelTemplate);
+    const int result = RunModal(dialog, [&](CDialog&) {
+      QWidget* window = dialog.TopLevelWidget();
+      auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_A));
+      edit->setFocus();
+      const QPoint start = window->frameGeometry().topLeft();
+      ChooseSystemCommand(dialog, "&Move");
+      for (const auto& [key, modifiers] : c.keys) WindowKey(dialog, key, modifiers);
+      EXPECT_EQ(window->frameGeometry().topLeft() - start, c.moved);
+      EXPECT_EQ(edit->text(), "");  // no key reached the field
+      EXPECT_EQ(dialog.closes, 0);  // nor Alt+F4 the window
+      // The move is over: the arrows are the field's again.
+      WindowKey(dialog, Qt::Key_Down);
+      WindowKey(dialog, Qt::Key_X);
+      EXPECT_EQ(window->frameGeometry().topLeft() - start, c.moved);
+      EXPECT_EQ(edit->text(), "x");
+    });
+    EXPECT_EQ(result, kLeftOpen);
+  }
+
+  // A click ends the move where the window is.
+  CClosingDlg dialog(kFormEnabledCancelTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* window = dialog.TopLevelWidget();
+    const QPoint start = window->frameGeometry().topLeft();
+    ChooseSystemCommand(dialog, "&Move");
+    WindowKey(dialog, Qt::Key_Right);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    Settle();
+    WindowKey(dialog, Qt::Key_Right);
+    EXPECT_EQ(window->frameGeometry().topLeft() - start, QPoint(8, 0));
   });
 }
 

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPoint>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,14 @@
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "platform/win_types.h"
+
+// Rectangles and points print as such in failure messages.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << "(" << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
+}
+inline void PrintTo(const QPoint& point, std::ostream* out) {
+  *out << "(" << point.x() << ", " << point.y() << ")";
+}
 
 namespace orvanto::test {
 
@@ -166,7 +177,9 @@ inline constexpr DialogTemplate kMainTemplate{102,
 class CTestDlg : public CDialog {
  public:
   explicit CTestDlg(const DialogTemplate& dialogTemplate = kFormTemplate, CWnd* parent = nullptr)
-      : CDialog(dialogTemplate, parent), m_exchanges(dialogTemplate.id != kBoxTemplate.id) {
+      : CDialog(dialogTemplate, parent),
+        m_exchanges(dialogTemplate.id != kBoxTemplate.id &&
+                    dialogTemplate.id != kFormEnabledCancelTemplate.id) {
     if (dialogTemplate.menuId != 0) SetMenuTemplate(&kMainMenu);
   }
   static const MessageMap* GetThisMessageMap() {
@@ -212,7 +225,7 @@ class CTestDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override {
-    if (!m_exchanges) return;  // the box shape has none of these controls
+    if (!m_exchanges) return;  // the box and the small form have not all of these controls
     DDX_Check(pDX, IDC_SHOW, m_bShow);
     DDX_Text(pDX, IDC_A, m_dA);
     DDX_Text(pDX, IDC_B, m_fB);
