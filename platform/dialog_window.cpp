@@ -176,6 +176,24 @@ void FitButton(QAbstractButton* button, QRect rect, bool centred) {
   button->setGeometry(rect);
 }
 
+// F10 gives the keyboard to the menu bar, as a lone Alt does: Qt's menu bar enters its keyboard
+// mode (the first title highlighted, arrows and plain mnemonic letters to go on) when it sees
+// Alt go down and up with nothing in between, so F10 plays that to it. Where the style has no
+// such mode, F10 opens the first menu.
+void EnterMenuBar(QMenuBar* bar) {
+  if (bar->actions().isEmpty() || !bar->isVisible()) return;
+  if (bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar) == 0) {
+    bar->setActiveAction(bar->actions().first());
+    return;
+  }
+  // The events carry the modifiers held before the key; an Alt event reports Alt itself on top.
+  QWidget* window = bar->window();
+  QKeyEvent altDown(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &altDown);
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  QCoreApplication::sendEvent(window, &altUp);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -212,9 +230,13 @@ DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
   if ((style & WS_SYSMENU) != 0) {
     m_systemMenuPopup = new QMenu(this);
     m_systemMenuPopup->setObjectName(QStringLiteral("systemMenu"));
-    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(menuKey, &QShortcut::activated, this,
-            [this] { OpenSystemMenu(m_client->mapToGlobal(QPoint(0, 0))); });
+    // Alt+Space opens it, and Alt+minus as well, since window managers often keep Alt+Space
+    // for their own menu.
+    for (const QKeyCombination keys : {Qt::ALT | Qt::Key_Space, Qt::ALT | Qt::Key_Minus}) {
+      auto* menuKey = new QShortcut(QKeySequence(keys), this);
+      connect(menuKey, &QShortcut::activated, this,
+              [this] { OpenSystemMenu(m_client->mapToGlobal(QPoint(0, 0))); });
+    }
     // Alt+F4 is the system menu's Close. Most desktops take the key themselves and send a
     // close request (closeEvent); where none does, it arrives here.
     auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
@@ -250,6 +272,8 @@ void DialogWindow::BuildMenuBar(const MenuTemplate& menu, QVBoxLayout* layout) {
       });
     }
   }
+  auto* barKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(barKey, &QShortcut::activated, bar, [bar] { EnterMenuBar(bar); });
   if (m_systemMenuPopup != nullptr) {
     m_systemMenuButton = new QToolButton(bar);
     m_systemMenuButton->setObjectName(QStringLiteral("systemMenuButton"));

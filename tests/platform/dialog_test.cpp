@@ -441,6 +441,45 @@ TEST(DialogKeys, EnterAndEscapeFollowTheDialogRules) {
   }
 }
 
+TEST(DialogKeys, F10GivesTheKeyboardToTheMenuBarAsALoneAltDoes) {
+  struct Case {
+    const char* name;
+    void (*press)(QWindow* window);
+  };
+  const Case cases[] = {
+      {"Alt",
+       [](QWindow* window) {
+         QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+         QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+       }},
+      {"F10", [](QWindow* window) { QTest::keyClick(window, Qt::Key_F10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestDlg dialog(kMainTemplate);
+    RunModal(dialog, [&](CDialog&) {
+      auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+      ASSERT_NE(bar, nullptr);
+      QWidget* edit = dialog.GetDlgItem(IDC_A);
+      ASSERT_EQ(FocusWidget(), edit);
+      c.press(dialog.TopLevelWidget()->windowHandle());
+      Settle();
+      // The first title is highlighted, no menu is open, and the arrows go along the bar.
+      ASSERT_NE(bar->activeAction(), nullptr);
+      EXPECT_EQ(bar->activeAction()->text(), "&File");
+      EXPECT_FALSE(bar->activeAction()->menu()->isVisible());
+      EXPECT_EQ(FocusWidget(), bar);
+      WindowKey(dialog, Qt::Key_Right);
+      ASSERT_NE(bar->activeAction(), nullptr);
+      EXPECT_EQ(bar->activeAction()->text(), "&Help");
+      // Escape leaves the bar; the field has the keyboard again.
+      WindowKey(dialog, Qt::Key_Escape);
+      EXPECT_EQ(bar->activeAction(), nullptr);
+      EXPECT_EQ(FocusWidget(), edit);
+    });
+  }
+}
+
 // Counts help commands; answers F1 for whatever dialog has the keyboard.
 class CHelpApp : public CWinApp {
  public:
@@ -675,13 +714,6 @@ void ChooseSystemCommand(CDialog& dialog, const char* item) {
   Settle();
 }
 
-// A key pressed on the window as the keyboard sends it: to the control with the focus, through
-// the shortcuts and application filters.
-void WindowKey(CDialog& dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-  QTest::keyClick(dialog.TopLevelWidget()->windowHandle(), key, modifiers);
-  Settle();
-}
-
 TEST(DialogSystemMenu, OffersEachWindowCommandWhereItCanWork) {
   // Offscreen the desktop minimises, maximises and moves windows; what is greyed follows the
   // window's state.
@@ -795,6 +827,23 @@ TEST(DialogSystemMenu, MoveTakesTheArrowKeysUntilEnterAndEscapePutsTheWindowBack
     WindowKey(dialog, Qt::Key_Right);
     EXPECT_EQ(window->frameGeometry().topLeft() - start, QPoint(8, 0));
   });
+}
+
+TEST(DialogSystemMenu, AltMinusOpensItTooWithOrWithoutAMenuBar) {
+  for (const DialogTemplate* shape : {&kMainTemplate, &kBoxTemplate}) {
+    SCOPED_TRACE(shape->caption);
+    CClosingDlg dialog(*shape);
+    RunModal(dialog, [&](CDialog&) {
+      auto* menu = dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu");
+      ASSERT_NE(menu, nullptr);
+      EXPECT_FALSE(menu->isVisible());
+      WindowKey(dialog, Qt::Key_Minus, Qt::AltModifier);
+      EXPECT_TRUE(menu->isVisible());
+      FindAction(menu, "&Extra...")->trigger();
+      menu->hide();
+    });
+    EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{IDM_EXTRA}));
+  }
 }
 
 TEST(DialogSystemMenu, NoneWithoutWsSysmenu) {

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -278,6 +279,13 @@ inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   QWidget* target = FocusWidget() != nullptr ? FocusWidget() : QApplication::activeWindow();
   ASSERT_NE(target, nullptr);
   QTest::keyClick(target, key, modifiers);
+  Settle();
+}
+
+// A key pressed on the window as the keyboard sends it: to the control with the focus, through
+// the shortcuts and the application's event filters.
+inline void WindowKey(CDialog& dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::keyClick(dialog.TopLevelWidget()->windowHandle(), key, modifiers);
   Settle();
 }
 
