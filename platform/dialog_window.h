@@ -24,6 +24,7 @@
 class QMenu;
 class QPushButton;
 class QToolButton;
+class QValidator;
 class QVBoxLayout;
 
 namespace orvanto {
@@ -118,6 +119,7 @@ class DialogWindow : public QDialog {
   QMenu* m_systemMenuPopup = nullptr;
   QPushButton* m_defaultButton = nullptr;
   KeyboardMove* m_keyboardMove = nullptr;  // made at the first Move
+  QValidator* m_singleLine = nullptr;      // the edits' line-break rule
   std::vector<ControlEntry> m_controls;
   // The area the window is centred over until it is on the screen with its frame known, and the
   // frame margins that centring counted with.

@@ -7,9 +7,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +202,54 @@ TEST(DialogControls, AReadOnlyFieldTakesTheFocusAndSelectionButNoTyping) {
     EXPECT_EQ(edit->selectedText(), "12.5");
     QTest::keyClicks(edit, "99");
     EXPECT_EQ(edit->text(), "12.5");
+  });
+}
+
+TEST(DialogControls, APasteKeepsWhatComesBeforeItsFirstLineBreak) {
+  struct Case {
+    const char* name;
+    const char16_t* clipboard;
+    int cursor;  // where the cursor stands in the field's "12", or -1 for the whole text selected
+    const char16_t* shown;
+    int cursorAfter;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a number copied with its line break",  u"0.9\n",      -1, u"0.9",   3},
+      {"a carriage return and line feed",      u"0.9\r\n",    -1, u"0.9",   3},
+      {"two lines: the first",                 u"1.5\n2.5\n", -1, u"1.5",   3},
+      {"a Unicode line separator",             u"7\u2028",     -1, u"7",     1},
+      {"into the middle, the rest kept",       u"0.9\n",       1,  u"10.92", 4},
+      {"nothing before the break",             u"\n5",         -1, u"",      0},
+      {"no break",                             u"42",          -1, u"42",    2},
+  };
+  // clang-format on
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_A));
+    ASSERT_NE(edit, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      edit->setText("12");
+      edit->setFocus();
+      if (c.cursor < 0) {
+        edit->selectAll();
+      } else {
+        edit->setCursorPosition(c.cursor);
+      }
+      QGuiApplication::clipboard()->setText(QString::fromUtf16(c.clipboard));
+      WindowKey(dialog, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(edit->text(), QString::fromUtf16(c.shown));
+      EXPECT_EQ(edit->cursorPosition(), c.cursorAfter);
+    }
+    // What was pasted reads as the number it shows.
+    BoxLog log;
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText("0.9\n");
+    WindowKey(dialog, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dialog.m_dA, 0.9);
+    EXPECT_TRUE(log.boxes.empty());
   });
 }
 
