@@ -17,9 +17,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
@@ -33,7 +35,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/accessibility.h"
 #include "platform/app.h"
 #include "platform/desktop.h"
 #include "platform/dialog.h"
@@ -72,6 +76,9 @@ void SetControlText(QWidget* control, const QString& text) {
     }
   } else if (auto* statics = dynamic_cast<StaticText*>(control)) {
     statics->SetFittedText(text);
+    if (auto* window = dynamic_cast<DialogWindow*>(control->window())) {
+      window->StaticTextChanged(control);
+    }
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -136,7 +143,11 @@ class ClientArea : public QWidget {
   explicit ClientArea(DialogWindow* window) : QWidget(window), m_window(window) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override { m_window->Deliver(Message{MessageKind::Paint}); }
+  void paintEvent(QPaintEvent* event) override {
+    const QPointer<DialogWindow> window(m_window);
+    m_window->Deliver(Message{MessageKind::Paint});
+    if (!window.isNull()) window->ClientPainted(event->region());
+  }
 
  private:
   DialogWindow* m_window;
@@ -237,6 +248,8 @@ void EnterMenuBar(QMenuBar* bar) {
 DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
                            const MenuTemplate* menu, QWidget* owner)
     : QDialog(owner), m_wnd(wnd), m_template(dialogTemplate) {
+  // Before any part is made, since Qt keeps the first interface it makes for an object.
+  InstallAccessibleInterfaces();
   const std::uint32_t style = m_template.style;
   Qt::WindowFlags flags = (m_template.exStyle & WS_EX_APPWINDOW) != 0 ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint;
@@ -287,6 +300,7 @@ DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
                          std::max(0, MulDiv(m_template.cy, m_baseUnits.y, 8)));
   layout->addWidget(m_client);
   BuildControls();
+  NameEditsByTheirLabels();
 }
 
 DialogWindow::~DialogWindow() {
@@ -416,6 +430,8 @@ void DialogWindow::BuildControls() {
   for (const ControlTemplate& control : m_template.controls) {
     QWidget* widget = CreateControl(control);
     widget->setObjectName(QStringLiteral("control%1").arg(control.id));
+    if (!control.accessibleName.empty())
+      widget->setAccessibleName(ToQString(control.accessibleName));
     if ((control.style & WS_VISIBLE) == 0) widget->setHidden(true);
     if ((control.style & WS_DISABLED) != 0) widget->setEnabled(false);
     if (previous != nullptr && widget->focusPolicy() != Qt::NoFocus) {
@@ -428,6 +444,58 @@ void DialogWindow::BuildControls() {
   for (const ControlEntry& entry : m_controls) {
     if (qobject_cast<QGroupBox*>(entry.widget) != nullptr) entry.widget->lower();
   }
+}
+
+void DialogWindow::NameEditsByTheirLabels() {
+  const auto controls = m_template.controls;
+  const auto mnemonic = [&](std::size_t index) {
+    return (controls[index].style & SS_NOPREFIX) == 0;
+  };
+  for (const EditLabels& found : FindEditLabels(controls)) {
+    // A name of the template's own stands.
+    const bool named = !controls[found.edit].accessibleName.empty();
+    const bool labelled = found.label.has_value() && !named;
+    if (!labelled && !found.unit.has_value()) continue;
+    EditLabelWidgets labels{m_controls[found.edit].widget, nullptr, nullptr, false, false};
+    if (labelled) {
+      labels.label = m_controls[*found.label].widget;
+      labels.labelMnemonic = mnemonic(*found.label);
+    }
+    if (found.unit.has_value()) {
+      labels.unit = m_controls[*found.unit].widget;
+      labels.unitMnemonic = mnemonic(*found.unit);
+    }
+    m_editLabels.push_back(labels);
+    if (labels.label != nullptr) StaticTextChanged(labels.label);
+    if (labels.unit != nullptr) StaticTextChanged(labels.unit);
+  }
+}
+
+void DialogWindow::StaticTextChanged(const QWidget* statics) {
+  for (const EditLabelWidgets& labels : m_editLabels) {
+    if (labels.label == statics) {
+      labels.edit->setAccessibleName(SpokenLabel(ControlText(statics), labels.labelMnemonic));
+    }
+    if (labels.unit == statics) {
+      labels.edit->setAccessibleDescription(SpokenLabel(ControlText(statics), labels.unitMnemonic));
+    }
+  }
+}
+
+std::optional<CWnd::Picture> DialogWindow::Picture() const {
+  return m_paintedPicture.has_value() ? m_paintedPicture : m_wnd.DescribePicture();
+}
+
+void DialogWindow::ClientPainted(const QRegion& region) {
+  if (isMinimized()) return;  // the icon, not the picture
+  std::optional<CWnd::Picture> picture = m_wnd.DescribePicture();
+  if (!picture.has_value()) return;
+  const CWnd::Rect& r = picture->rect;
+  // A paint of a part only leaves the rest showing what it showed.
+  if (!(QRegion(r.left, r.top, r.Width(), r.Height()) - region).isEmpty()) return;
+  if (picture == m_paintedPicture) return;
+  m_paintedPicture = std::move(picture);
+  NotifyPictureChanged(this);
 }
 
 QWidget* DialogWindow::Control(int id) const {
