@@ -24,12 +24,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/platform/dialog_test_support.h"
+#include "tests/window_checks.h"
 
 namespace orvanto::test {
 namespace {
@@ -340,15 +340,6 @@ TEST(DialogMessages, ACheckBoxTogglesBeforeItsCommandArrives) {
     QTest::keyClick(box, Qt::Key_Space);
   });
   EXPECT_EQ(dialog.shownWhenClicked, (std::vector<int>{1, 0}));
-}
-
-// Clicks the client area at `position` through the window, as the pointer would: the event goes
-// to whatever control lies there.
-void ClickClientAt(CDialog& dialog, QPoint position) {
-  QWidget* top = dialog.TopLevelWidget();
-  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                    dialog.ClientWidget()->mapTo(top, position));
-  Settle();
 }
 
 TEST(DialogMessages, ACheckBoxTakesAClickAnywhereInItsTemplateRectangle) {
@@ -945,33 +936,6 @@ TEST(DialogModal, StepsDriveANestedDialogThatAHandlerOpens) {
   });
   EXPECT_EQ(result, kLeftOpen);
   EXPECT_DOUBLE_EQ(nested.m_dA, 5);
-}
-
-// Whether a frame of `length` at `start` is centred over the area on one axis, within a pixel,
-// or, where centring would leave the available part of the screen, moved onto it.
-::testing::AssertionResult CentredOnAxis(int start, int length, int areaStart, int areaLength,
-                                         int availableStart, int availableLength) {
-  const int twiceCentred = 2 * areaStart + areaLength - length;  // twice the centred start
-  const bool fits = twiceCentred >= 2 * availableStart &&
-                    twiceCentred + 2 * length <= 2 * (availableStart + availableLength);
-  if (fits && std::abs(2 * start - twiceCentred) <= 2) return ::testing::AssertionSuccess();
-  if (!fits && (start == availableStart || start + length == availableStart + availableLength)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "frame from " << start << ", " << length << " long, over an area from " << areaStart
-         << ", " << areaLength << " long (" << (fits ? "fits" : "does not fit") << ")";
-}
-
-void ExpectFrameCentredOver(const QWidget* window, const QRect& area) {
-  const QRect frame = window->frameGeometry();
-  // The frame, not the widget: margins of the platform's frame around it (2 pixels offscreen).
-  EXPECT_EQ(frame.size(), window->size().grownBy(window->windowHandle()->frameMargins()));
-  const QRect available = window->screen()->availableGeometry();
-  EXPECT_TRUE(CentredOnAxis(frame.x(), frame.width(), area.x(), area.width(), available.x(),
-                            available.width()));
-  EXPECT_TRUE(CentredOnAxis(frame.y(), frame.height(), area.y(), area.height(), available.y(),
-                            available.height()));
 }
 
 TEST(DialogModal, OpensWithItsFrameCentredOnTheScreenOrOverItsOwner) {
