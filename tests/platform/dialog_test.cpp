@@ -24,10 +24,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "tests/platform/dialog_test_support.h"
 #include "tests/window_checks.h"
 
@@ -706,30 +709,34 @@ TEST(DialogSystemMenu, OpensFromTheButtonAtTheLeftOfTheMenuBar) {
 }
 
 TEST(DialogSystemMenu, WindowCommandsGetTheDefaultProcessing) {
-  // Minimize, then Restore; Close arrives as the Close message, which the box answers as
-  // Cancel.
+  // Minimize, then Restore, where the desktop minimises windows; Close arrives as the Close
+  // message, which the box answers as Cancel.
+  const bool minimizes = SupportedWindowCommands().minimize;
   CClosingDlg dialog(kMainTemplate);
   dialog.closeAction = [](CClosingDlg& d) { d.EndDialog(IDOK); };
   const int result = RunModal(dialog, [&](CDialog&) {
     QMenu* menu = OpenSystemMenuByKey(dialog);
     ASSERT_NE(menu, nullptr);
-    FindAction(menu, "Mi&nimize")->trigger();
-    Settle();
-    EXPECT_TRUE(dialog.IsIconic());
-    // A minimised window has no keyboard; its menu comes from the menu bar's button.
-    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
-    QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
-    Settle();
-    EXPECT_TRUE(FindAction(menu, "&Restore")->isEnabled());
-    FindAction(menu, "&Restore")->trigger();
-    Settle();
-    EXPECT_FALSE(dialog.IsIconic());
-    menu = OpenSystemMenuByKey(dialog);
+    if (minimizes) {
+      FindAction(menu, "Mi&nimize")->trigger();
+      Settle();
+      EXPECT_TRUE(dialog.IsIconic());
+      // A minimised window has no keyboard; its menu comes from the menu bar's button.
+      auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+      QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
+      Settle();
+      EXPECT_TRUE(FindAction(menu, "&Restore")->isEnabled());
+      FindAction(menu, "&Restore")->trigger();
+      Settle();
+      EXPECT_FALSE(dialog.IsIconic());
+      menu = OpenSystemMenuByKey(dialog);
+    }
     FindAction(menu, "&Close\tAlt+F4")->trigger();
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog.closes, 1);
-  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+  EXPECT_EQ(dialog.sysCommands, minimizes ? (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE})
+                                          : (std::vector<UINT>{SC_CLOSE}));
 
   // A window without a minimise box offers no Minimize; without a menu bar, Alt+Space opens
   // the menu all the same.
@@ -756,8 +763,10 @@ void ChooseSystemCommand(CDialog& dialog, const char* item) {
 }
 
 TEST(DialogSystemMenu, OffersEachWindowCommandWhereItCanWork) {
-  // Offscreen the desktop minimises, maximises and moves windows; what is greyed follows the
-  // window's state.
+  // What is greyed follows the window's state, and what the desktop cannot do is greyed in
+  // every state: offscreen it minimises, maximises and moves windows; a bare X server has no
+  // window manager to minimise or maximise them.
+  const WindowCommandSupport desktop = SupportedWindowCommands();
   struct Case {
     const char* name;
     const char* first;  // the command chosen first, or nullptr
@@ -768,8 +777,15 @@ TEST(DialogSystemMenu, OffersEachWindowCommandWhereItCanWork) {
       {"minimised", "Mi&nimize", {"&Restore", "Ma&ximize", "&Close\tAlt+F4", "&Extra..."}},
       {"maximised", "Ma&ximize", {"&Restore", "Mi&nimize", "&Close\tAlt+F4", "&Extra..."}},
   };
+  const auto offered = [&](const std::string& item) {
+    return (item != "&Move" || desktop.move) && (item != "Mi&nimize" || desktop.minimize) &&
+           (item != "Ma&ximize" || desktop.maximize);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.first != nullptr && !offered(c.first)) continue;  // a state this desktop never has
+    std::vector<std::string> expected;
+    std::copy_if(c.enabled.begin(), c.enabled.end(), std::back_inserter(expected), offered);
     CClosingDlg dialog(kMainTemplate);
     RunModal(dialog, [&](CDialog&) {
       if (c.first != nullptr) ChooseSystemCommand(dialog, c.first);
@@ -785,13 +801,14 @@ TEST(DialogSystemMenu, OffersEachWindowCommandWhereItCanWork) {
           enabled.push_back(action->text().toStdString());
         }
       }
-      EXPECT_EQ(enabled, c.enabled);
+      EXPECT_EQ(enabled, expected);
       menu->hide();
     });
   }
 }
 
 TEST(DialogSystemMenu, MaximizeFillsTheScreenAroundAnUnchangedClientAreaAndRestoreUndoesIt) {
+  if (!SupportedWindowCommands().maximize) GTEST_SKIP() << "this desktop maximises no window";
   CClosingDlg dialog(kMainTemplate);
   RunModal(dialog, [&](CDialog&) {
     QWidget* window = dialog.TopLevelWidget();
@@ -817,6 +834,7 @@ TEST(DialogSystemMenu, MaximizeFillsTheScreenAroundAnUnchangedClientAreaAndResto
 }
 
 TEST(DialogSystemMenu, MoveTakesTheArrowKeysUntilEnterAndEscapePutsTheWindowBack) {
+  if (!SupportedWindowCommands().move) GTEST_SKIP() << "this desktop places the windows itself";
   struct Case {
     const char* name;
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // pressed after Move

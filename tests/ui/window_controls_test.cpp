@@ -175,6 +175,7 @@ TEST_F(MainWindowTest, F10OpensTheMenuBarAndAltMinusTheSystemMenu) {
 
 TEST_F(MainWindowTest, MaximizedTheChartStaysWhereItIsAndRestoreGivesTheSizeBack) {
   WithMainWindow([&] {
+    if (!test::SystemMenuOffers(main, "Ma&ximize")) GTEST_SKIP() << "Maximize is greyed here";
     Click(main, IDC_CALCULATE);
     QWidget* top = main.TopLevelWidget();
     QWidget* client = main.ClientWidget();
