@@ -16,14 +16,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -558,22 +556,36 @@ void DialogWindow::PlaceFrameCentred() {
   move(topLeft);
 }
 
-// A window manager frames the window only once it is mapped, and Qt learns the frame with the
-// next move or resize; until then the window was centred as if it had none.
+// A window manager frames the window only once it maps it, and leaves the client where it
+// was, so the frame hangs off centre by its title bar until the window is centred again with
+// the frame it now knows.
 void DialogWindow::RecentreOnNewFrame() {
   if (!m_centreArea.has_value() || !isVisible() || FrameMargins() == m_centredMargins) return;
   PlaceFrameCentred();
   m_centreArea.reset();
 }
 
-void DialogWindow::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  RecentreOnNewFrame();
-}
-
-void DialogWindow::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  RecentreOnNewFrame();
+bool DialogWindow::event(QEvent* event) {
+  const bool result = QDialog::event(event);
+  switch (event->type()) {
+    // Whichever of these comes first once the window manager has framed the window.
+    case QEvent::Move:
+    case QEvent::Resize:
+      // Back from maximised where the window manager has put it: its own size again.
+      if (m_fixSizeWhenPlaced && !isMaximized()) {
+        m_fixSizeWhenPlaced = false;
+        SetSizeFixed(true);
+      }
+      RecentreOnNewFrame();
+      break;
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+      RecentreOnNewFrame();
+      break;
+    default:
+      break;
+  }
+  return result;
 }
 
 void DialogWindow::hideEvent(QHideEvent* event) {
@@ -586,7 +598,9 @@ void DialogWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
     // Minimised or maximised, the window is where the desktop puts it.
     m_centreArea.reset();
-    if (!isMaximized()) SetSizeFixed(true);
+    // A window manager restores the place and size it had after this event; a fixed size set
+    // before would land at the maximised place.
+    if (!isMaximized() && !m_sizeFixed) m_fixSizeWhenPlaced = true;
   }
 }
 
@@ -597,6 +611,7 @@ void DialogWindow::changeEvent(QEvent* event) {
 void DialogWindow::SetSizeFixed(bool fixed) {
   QLayout* layout = this->layout();
   if (layout == nullptr) return;
+  m_sizeFixed = fixed;
   if (fixed) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
   } else {

@@ -101,8 +101,7 @@ class DialogWindow : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -131,6 +130,8 @@ class DialogWindow : public QDialog {
   QPushButton* m_defaultButton = nullptr;
   KeyboardMove* m_keyboardMove = nullptr;  // made at the first Move
   QValidator* m_singleLine = nullptr;      // the edits' line-break rule
+  bool m_sizeFixed = true;                 // not while maximised
+  bool m_fixSizeWhenPlaced = false;        // restored, until the desktop has placed it
   std::vector<ControlEntry> m_controls;
   // Each edit with the statics that label and describe it (screen-reader texts).
   struct EditLabelWidgets {

@@ -31,8 +31,16 @@ void KeyboardMove::Start() {
   if (m_active) return;
   m_active = true;
   m_start = m_window->pos();
+  m_position = m_start;
   QCoreApplication::instance()->installEventFilter(this);
   QGuiApplication::setOverrideCursor(Qt::SizeAllCursor);
+}
+
+// From where the last step put the frame, not from where the window says it is: a window
+// manager reports the moves some time after them, and one report may come after the next step.
+void KeyboardMove::MoveBy(QPoint step) {
+  m_position += step;
+  m_window->move(m_position);
 }
 
 void KeyboardMove::Finish(bool keepPosition) {
@@ -56,16 +64,16 @@ bool KeyboardMove::eventFilter(QObject* watched, QEvent* event) {
           (key->modifiers() & Qt::ControlModifier) != 0 ? kFineStepPixels : kStepPixels;
       switch (key->key()) {
         case Qt::Key_Left:
-          m_window->move(m_window->pos() + QPoint(-step, 0));
+          MoveBy(QPoint(-step, 0));
           break;
         case Qt::Key_Right:
-          m_window->move(m_window->pos() + QPoint(step, 0));
+          MoveBy(QPoint(step, 0));
           break;
         case Qt::Key_Up:
-          m_window->move(m_window->pos() + QPoint(0, -step));
+          MoveBy(QPoint(0, -step));
           break;
         case Qt::Key_Down:
-          m_window->move(m_window->pos() + QPoint(0, step));
+          MoveBy(QPoint(0, step));
           break;
         case Qt::Key_Return:
         case Qt::Key_Enter:

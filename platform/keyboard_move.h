@@ -27,10 +27,12 @@ class KeyboardMove : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void MoveBy(QPoint step);
   void Finish(bool keepPosition);
 
   QWidget* m_window;
   QPoint m_start;
+  QPoint m_position;  // where the frame is to be
   bool m_active = false;
 };
 

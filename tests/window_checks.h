@@ -47,6 +47,13 @@ inline void ExpectFrameCentredOver(const QWidget* window, const QRect& area) {
                             available.height()));
 }
 
+// Waits, two seconds at most, for a window to reach what `reached` tells: a window manager
+// changes a window's state and place after the request has returned. Offscreen it has already.
+template <typename Condition>
+bool WaitFor(Condition reached) {
+  return QTest::qWaitFor(reached, 2000);
+}
+
 // Clicks the client area at `position` through the window, as the pointer would: the event goes
 // to whatever control lies there.
 inline void ClickClientAt(const CWnd& window, QPoint position) {

@@ -813,20 +813,26 @@ TEST(DialogSystemMenu, MaximizeFillsTheScreenAroundAnUnchangedClientAreaAndResto
   RunModal(dialog, [&](CDialog&) {
     QWidget* window = dialog.TopLevelWidget();
     QWidget* client = dialog.ClientWidget();
-    const QRect normalFrame = window->frameGeometry();
+    const QRect normal = window->geometry();
     const QRect clientPlace(client->mapTo(window, QPoint(0, 0)), client->size());
     const QImage picture = client->grab().toImage();
 
+    // The frame covers what the screen offers (a window manager may push its borders beyond).
     ChooseSystemCommand(dialog, "Ma&ximize");
     EXPECT_TRUE(window->isMaximized());
-    EXPECT_EQ(window->frameGeometry(), window->screen()->availableGeometry());
+    const QRect available = window->screen()->availableGeometry();
+    WaitFor([&] { return window->frameGeometry().contains(available); });
+    EXPECT_TRUE(window->frameGeometry().contains(available));
+    EXPECT_TRUE(available.contains(window->geometry()));
     // The client area keeps its size, its place at the top left and its picture.
     EXPECT_EQ(QRect(client->mapTo(window, QPoint(0, 0)), client->size()), clientPlace);
     EXPECT_EQ(client->grab().toImage(), picture);
 
+    // Back at its place with its size (a window manager may frame it anew).
     ChooseSystemCommand(dialog, "&Restore");
     EXPECT_FALSE(window->isMaximized());
-    EXPECT_EQ(window->frameGeometry(), normalFrame);
+    WaitFor([&] { return window->geometry() == normal; });
+    EXPECT_EQ(window->geometry(), normal);
     // Fixed again: no sizing border.
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
   });
@@ -862,13 +868,16 @@ TEST(DialogSystemMenu, MoveTakesTheArrowKeysUntilEnterAndEscapePutsTheWindowBack
       const QPoint start = window->frameGeometry().topLeft();
       ChooseSystemCommand(dialog, "&Move");
       for (const auto& [key, modifiers] : c.keys) WindowKey(dialog, key, modifiers);
-      EXPECT_EQ(window->frameGeometry().topLeft() - start, c.moved);
+      const auto moved = [&] { return window->frameGeometry().topLeft() - start; };
+      // A window manager moves the frame after the request, sometimes a step behind.
+      WaitFor([&] { return moved() == c.moved; });
+      EXPECT_EQ(moved(), c.moved);
       EXPECT_EQ(edit->text(), "");  // no key reached the field
       EXPECT_EQ(dialog.closes, 0);  // nor Alt+F4 the window
       // The move is over: the arrows are the field's again.
       WindowKey(dialog, Qt::Key_Down);
       WindowKey(dialog, Qt::Key_X);
-      EXPECT_EQ(window->frameGeometry().topLeft() - start, c.moved);
+      EXPECT_EQ(moved(), c.moved);
       EXPECT_EQ(edit->text(), "x");
     });
     EXPECT_EQ(result, kLeftOpen);
@@ -884,6 +893,7 @@ TEST(DialogSystemMenu, MoveTakesTheArrowKeysUntilEnterAndEscapePutsTheWindowBack
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     Settle();
     WindowKey(dialog, Qt::Key_Right);
+    WaitFor([&] { return window->frameGeometry().topLeft() - start == QPoint(8, 0); });
     EXPECT_EQ(window->frameGeometry().topLeft() - start, QPoint(8, 0));
   });
 }

@@ -179,16 +179,19 @@ TEST_F(MainWindowTest, MaximizedTheChartStaysWhereItIsAndRestoreGivesTheSizeBack
     Click(main, IDC_CALCULATE);
     QWidget* top = main.TopLevelWidget();
     QWidget* client = main.ClientWidget();
-    const QRect normal = top->frameGeometry();
+    const QRect normal = top->geometry();
     const QPoint place = client->mapTo(top, QPoint(0, 0));
     const QImage chart = GrabClient(main);
     ChooseSystemMenu(main, "Ma&ximize");
     EXPECT_TRUE(top->isMaximized());
-    EXPECT_EQ(top->frameGeometry(), top->screen()->availableGeometry());
+    const QRect available = top->screen()->availableGeometry();
+    test::WaitFor([&] { return top->frameGeometry().contains(available); });
+    EXPECT_TRUE(top->frameGeometry().contains(available));
     EXPECT_EQ(client->mapTo(top, QPoint(0, 0)), place);
     EXPECT_EQ(GrabClient(main), chart);
     ChooseSystemMenu(main, "&Restore");
-    EXPECT_EQ(top->frameGeometry(), normal);
+    test::WaitFor([&] { return top->geometry() == normal; });
+    EXPECT_EQ(top->geometry(), normal);
   });
 }
 
@@ -201,10 +204,12 @@ TEST_F(MainWindowTest, MovingTheBoxCalculatorByKeyboardEndsWithEscapeInPlaceAndO
                    ChooseSystemMenuByKey(box, "&Move");
                    WindowKey(box, Qt::Key_Left);
                    WindowKey(box, Qt::Key_Left);
+                   test::WaitFor([&] { return top->pos() == start - QPoint(16, 0); });
                    EXPECT_EQ(top->pos(), start - QPoint(16, 0));
                    // Escape puts the window back and leaves it open, where Escape alone would
                    // close it.
                    WindowKey(box, Qt::Key_Escape);
+                   test::WaitFor([&] { return top->pos() == start; });
                    EXPECT_EQ(top->pos(), start);
                    EXPECT_TRUE(box.ContinueModal());
                    WindowKey(box, Qt::Key_Escape);
