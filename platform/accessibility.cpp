@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QKeySequence>
 #include <QPointer>
 #include <QRect>
@@ -258,6 +259,47 @@ class SystemMenuButtonAccessible : public QAccessibleWidget {
   }
 };
 
+// A check box of a dialog. Qt's own answers an assistive technology's Toggle by toggling the
+// box without a click, so the window's handler of the click never ran: "Power Response" ended
+// up ticked beside "Output Response" and the chart stayed as it was. Here Toggle clicks, as a
+// user's click does; the rest is what Qt's check box says.
+class CheckBoxAccessible : public QAccessibleWidget {
+ public:
+  explicit CheckBoxAccessible(QCheckBox* box) : QAccessibleWidget(box, QAccessible::CheckBox) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind != QAccessible::Name || !widget()->accessibleName().isEmpty()) {
+      return QAccessibleWidget::text(kind);
+    }
+    return SpokenLabel(Box()->text(), true);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Box()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList{toggleAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == toggleAction()) {
+      if (Box()->isEnabled()) Box()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action != toggleAction()) return QAccessibleWidget::keyBindingsForAction(action);
+    const QKeySequence mnemonic = QKeySequence::mnemonic(Box()->text());
+    return mnemonic.isEmpty() ? QStringList{}
+                              : QStringList{mnemonic.toString(QKeySequence::NativeText)};
+  }
+
+ private:
+  QCheckBox* Box() const { return static_cast<QCheckBox*>(widget()); }
+};
+
 QAccessibleInterface* DialogParts(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) return nullptr;
@@ -268,6 +310,7 @@ QAccessibleInterface* DialogParts(const QString&, QObject* object) {
   if (widget == window->SystemMenuButton()) {
     return new SystemMenuButtonAccessible(window->SystemMenuButton());
   }
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) return new CheckBoxAccessible(box);
   return nullptr;
 }
 

@@ -8,6 +8,8 @@
 //   image with the name and description that the window gives it (CWnd::DescribePicture).
 // - The system-menu button, which sits in the menu bar's corner where Qt's menu bar does not
 //   list it, is a child of the window.
+// - A check box toggled by an assistive technology is clicked, so that the window hears of it
+//   as of a user's click.
 //
 // Qt builds these interfaces only when an assistive technology (or a test) asks for them.
 

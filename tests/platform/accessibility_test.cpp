@@ -179,6 +179,25 @@ TEST(DialogAccessibility, TheSystemMenuButtonIsAChildOfTheWindowThatOpensTheMenu
   });
 }
 
+TEST(DialogAccessibility, ACheckBoxToggledByAnAssistiveTechnologyIsClicked) {
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    QAccessibleInterface* box = Accessible(dialog.GetDlgItem(IDC_SHOW));
+    EXPECT_EQ(box->role(), QAccessible::CheckBox);
+    EXPECT_EQ(Said(box, QAccessible::Name), "Show");
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_FALSE(box->state().checked);
+    QAccessibleActionInterface* actions = box->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames().value(0), QAccessibleActionInterface::toggleAction());
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    Settle();
+    EXPECT_TRUE(box->state().checked);
+    // The click reached the window's handler, which found the box ticked.
+    EXPECT_EQ(dialog.shownWhenClicked, (std::vector<int>{1}));
+  });
+}
+
 // A dialog that paints a picture and describes it: a square right of the group box and below
 // the buttons, whose description names the colour the paint uses.
 class CPictureDlg : public CTestDlg {

@@ -178,6 +178,21 @@ TEST_F(MainWindowTest, TheChartIsAnImageNamedByItsTitleAndDescribedByItsCurves) 
   });
 }
 
+// What a screen reader's Toggle does to a display box is what a click does: the other box is
+// cleared and the chart follows.
+TEST_F(MainWindowTest, TheDisplayBoxesToggledByAScreenReaderActAsClicked) {
+  WithMainWindow([&] {
+    Click(main, IDC_CALCULATE);
+    QAccessibleInterface* power = Accessible(main.GetDlgItem(IDC_POWER_RESPONSE));
+    ASSERT_NE(power->actionInterface(), nullptr);
+    power->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    test::Settle();
+    EXPECT_TRUE(test::IsChecked(main, IDC_POWER_RESPONSE));
+    EXPECT_FALSE(test::IsChecked(main, IDC_OUTPUT_RESPONSE));
+    EXPECT_EQ(Said(PictureOf(main), QAccessible::Name), "Power Response: Power vs. Frequency");
+  });
+}
+
 // Before the first calculation the display boxes repaint nothing: the chart keeps its title on
 // the screen until it is painted again, and so it does for a screen reader.
 TEST_F(MainWindowTest, TheChartIsHeardAsItWasLastDrawn) {
