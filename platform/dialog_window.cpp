@@ -1,5 +1,5 @@
-// The Qt side of a running dialog. Sections: control text; static text;
-// building the window; messages and default processing; keys and closing; system menu.
+// The Qt side of a running dialog. Sections: control text; static text; building the window;
+// placing the window; messages and default processing; keys and closing; system menu.
 
 #include "platform/dialog_window.h"
 
@@ -428,8 +428,9 @@ void DialogWindow::BuildControls() {
   for (const ControlTemplate& control : m_template.controls) {
     QWidget* widget = CreateControl(control);
     widget->setObjectName(QStringLiteral("control%1").arg(control.id));
-    if (!control.accessibleName.empty())
+    if (!control.accessibleName.empty()) {
       widget->setAccessibleName(ToQString(control.accessibleName));
+    }
     if ((control.style & WS_VISIBLE) == 0) widget->setHidden(true);
     if ((control.style & WS_DISABLED) != 0) widget->setEnabled(false);
     if (previous != nullptr && widget->focusPolicy() != Qt::NoFocus) {
@@ -523,6 +524,9 @@ void DialogWindow::SetIcon(HICON icon) {
         icon != nullptr ? shown : style()->standardIcon(QStyle::SP_TitleBarMenuButton));
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Placing the window: centred on opening, maximised and restored
 
 void DialogWindow::CentreOver(const QRect& area) {
   adjustSize();
