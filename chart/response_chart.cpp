@@ -5,8 +5,12 @@
 #include "chart/response_chart.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
+
+#include "design/number_text.h"
 
 namespace orvanto {
 namespace chart {
@@ -48,6 +52,9 @@ constexpr int kPlotTop = 240;
 constexpr int kPlotBottom = 490;
 constexpr int kGridStep = 25;
 constexpr int kCentreX = 405;  // 100 Hz
+
+constexpr std::string_view kOutputTitle = "Freqency Response: Output vs. Frequency";
+constexpr std::string_view kPowerTitle = "Power Response: Power vs. Frequency";
 
 struct FrequencyLabel {
   int hz;
@@ -114,9 +121,7 @@ void DrawLabels(CDC& dc, bool output) {
     dc.TextOut(chart::FrequencyToX(label.hz), 495, label.text);
   }
   dc.TextOut(kCentreX, 515, "Frequency(Hz)");
-  dc.TextOut(
-      kCentreX, 210,
-      output ? "Freqency Response: Output vs. Frequency" : "Power Response: Power vs. Frequency");
+  dc.TextOut(kCentreX, 210, output ? kOutputTitle : kPowerTitle);
 
   dc.SetTextAlign(TA_RIGHT | TA_TOP);
   const auto& levels = output ? kOutputLevelLabels : kPowerLevelLabels;
@@ -200,6 +205,38 @@ void DrawResponseChart(CDC& dc, const DesignRecord& record) {
   gridPen.DeleteObject();
   framePen.DeleteObject();
   plotPen.DeleteObject();
+}
+
+std::string_view ResponseChartTitle(const DesignRecord& record) {
+  return record.m_bShowOutput == 1 ? kOutputTitle : kPowerTitle;
+}
+
+namespace {
+
+// A frequency as a screen reader hears it: three significant digits, whole hertz from 1 kHz,
+// and the fields' own text for zero and for values that are not finite or beyond any chart.
+std::string SpokenHertz(float hz) {
+  if (!std::isfinite(hz) || hz == 0 || std::fabs(hz) >= 1e6F) return FormatFloat(hz);
+  std::array<char, 32> text{};
+  const auto written =
+      std::fabs(hz) >= 1000
+          ? std::to_chars(text.begin(), text.end(), hz, std::chars_format::fixed, 0)
+          : std::to_chars(text.begin(), text.end(), hz, std::chars_format::general, 3);
+  return std::string(text.begin(), written.ptr);
+}
+
+}  // namespace
+
+// The curves are those that DrawResponseChart draws.
+std::string DescribeResponseChart(const DesignRecord& record) {
+  if (record.m_bCalculated != 1) return "No curve yet";
+  const bool output = record.m_bShowOutput == 1;
+  const bool power = record.m_bShowPower == 1;
+  if (!output && !power) return "No curve shown";
+  const std::string_view curves = !output ? "Displacement limit and thermal limit"
+                                  : power ? "Output response, displacement limit and thermal limit"
+                                          : "Output response";
+  return std::string(curves) + ", 10 to 999 Hz; F3 " + SpokenHertz(record.m_fF3) + " Hz";
 }
 
 void DrawMinimisedIcon(CDC& dc, int clientWidth, int clientHeight, HICON icon) {

@@ -4,6 +4,8 @@
 // every paint. Also the picture of the minimised window.
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "design/design_record.h"
 #include "platform/dc.h"
@@ -15,6 +17,18 @@ namespace orvanto {
 // flags select and their legend, these only once a calculation has succeeded. Creates its pens
 // and deletes them again; the context gets its previous pen back.
 void DrawResponseChart(CDC& dc, const DesignRecord& record);
+
+// The chart's title, as it is drawn for the record's display flags.
+std::string_view ResponseChartTitle(const DesignRecord& record);
+
+// What the chart shows, in words for a screen reader: the curves it draws over their band and
+// the record's F3 ("Output response, 10 to 999 Hz; F3 49.6 Hz"), or that it draws none yet.
+std::string DescribeResponseChart(const DesignRecord& record);
+
+// The part of the client area the chart covers: from just above its title (y 210) down, and
+// from x 0 to 760, past the "1000" label centred at x 740.
+inline constexpr int kChartAreaTop = 205;
+inline constexpr int kChartAreaRight = 760;
 
 // The application icon centred in a minimised window's client area.
 void DrawMinimisedIcon(CDC& dc, int clientWidth, int clientHeight, HICON icon);

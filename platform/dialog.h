@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,7 @@ class CWnd : public CCmdTarget {
     int left, top, right, bottom;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
+    bool operator==(const Rect&) const = default;
   };
   void GetClientRect(Rect* rect) const;
   // The control with this id, or nullptr.
@@ -76,6 +78,18 @@ class CWnd : public CCmdTarget {
   // does (SC_CLOSE sends the Close message); a close is answered like Cancel (the IDCANCEL
   // command) unless the window has a disabled IDCANCEL control. Nothing outside a handler.
   void Default();
+
+  // A picture that the window paints in its client area, as a screen reader hears it: an image
+  // over `rect` (client pixels) with a name and a description of what it shows. The window is
+  // asked after every paint: what it says when the whole picture has been painted is what is
+  // heard, until the next such paint. None (the default) for a window that paints none.
+  struct Picture {
+    Rect rect;
+    std::string name;
+    std::string description;
+    bool operator==(const Picture&) const = default;
+  };
+  virtual std::optional<Picture> DescribePicture() const { return std::nullopt; }
 
   // The client-area widget and the top-level widget while the window exists; else nullptr.
   QWidget* ClientWidget() const;

@@ -1,5 +1,5 @@
-// The Qt side of a running dialog. Sections: control text; static text;
-// building the window; messages and default processing; keys and closing; system menu.
+// The Qt side of a running dialog. Sections: control text; static text; building the window;
+// placing the window; messages and default processing; keys and closing; system menu.
 
 #include "platform/dialog_window.h"
 
@@ -10,27 +10,35 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/accessibility.h"
 #include "platform/app.h"
+#include "platform/desktop.h"
 #include "platform/dialog.h"
+#include "platform/keyboard_move.h"
 #include "platform/qt_text.h"
 
 namespace orvanto {
@@ -65,6 +73,9 @@ void SetControlText(QWidget* control, const QString& text) {
     }
   } else if (auto* statics = dynamic_cast<StaticText*>(control)) {
     statics->SetFittedText(text);
+    if (auto* window = dynamic_cast<DialogWindow*>(control->window())) {
+      window->StaticTextChanged(control);
+    }
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -129,7 +140,11 @@ class ClientArea : public QWidget {
   explicit ClientArea(DialogWindow* window) : QWidget(window), m_window(window) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override { m_window->Deliver(Message{MessageKind::Paint}); }
+  void paintEvent(QPaintEvent* event) override {
+    const QPointer<DialogWindow> window(m_window);
+    m_window->Deliver(Message{MessageKind::Paint});
+    if (!window.isNull()) window->ClientPainted(event->region());
+  }
 
  private:
   DialogWindow* m_window;
@@ -146,6 +161,50 @@ QString WithoutMnemonicMarks(const QString& text) {
   }
   return shown;
 }
+
+// A check box that takes a click anywhere in its rectangle, as the templates' check boxes do;
+// Qt's own answers only on its indicator and its text and leaves the rest of the rectangle dead.
+class CheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
+// A single-line edit keeps, of a text put into it, only what comes before a line break, as a
+// single-line edit does on Windows: a number copied with its line break ("0.9\n" from a text
+// file or a terminal) pastes as "0.9" instead of carrying an invisible newline that the exchange
+// would refuse. Typing makes no line break; one comes with pasted or dropped text, which ends
+// where the cursor stands after it.
+class SingleLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& position) const override {
+    for (qsizetype at = LineBreakIn(input); at >= 0; at = LineBreakIn(input)) {
+      if (at < position) {
+        input.remove(at, position - at);
+        position = static_cast<int>(at);
+      } else {
+        input.truncate(at);
+      }
+    }
+    return Acceptable;
+  }
+
+ private:
+  static qsizetype LineBreakIn(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text.at(i).unicode();
+      if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' ||
+          c == u'\u2028' || c == u'\u2029') {
+        return i;
+      }
+    }
+    return -1;
+  }
+};
 
 // Widens a push button or check box whose text does not fit, away from its left edge for a
 // check box (whose text is on the right) and on both sides for a button.
@@ -171,6 +230,24 @@ void FitButton(QAbstractButton* button, QRect rect, bool centred) {
   button->setGeometry(rect);
 }
 
+// F10 gives the keyboard to the menu bar, as a lone Alt does: Qt's menu bar enters its keyboard
+// mode (the first title highlighted, arrows and plain mnemonic letters to go on) when it sees
+// Alt go down and up with nothing in between, so F10 plays that to it. Where the style has no
+// such mode, F10 opens the first menu.
+void EnterMenuBar(QMenuBar* bar) {
+  if (bar->actions().isEmpty() || !bar->isVisible()) return;
+  if (bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar) == 0) {
+    bar->setActiveAction(bar->actions().first());
+    return;
+  }
+  // The events carry the modifiers held before the key; an Alt event reports Alt itself on top.
+  QWidget* window = bar->window();
+  QKeyEvent altDown(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &altDown);
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  QCoreApplication::sendEvent(window, &altUp);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +256,8 @@ void FitButton(QAbstractButton* button, QRect rect, bool centred) {
 DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
                            const MenuTemplate* menu, QWidget* owner)
     : QDialog(owner), m_wnd(wnd), m_template(dialogTemplate) {
+  // Before any part is made, since Qt keeps the first interface it makes for an object.
+  InstallAccessibleInterfaces();
   const std::uint32_t style = m_template.style;
   Qt::WindowFlags flags = (m_template.exStyle & WS_EX_APPWINDOW) != 0 ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint;
@@ -207,9 +286,13 @@ DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
   if ((style & WS_SYSMENU) != 0) {
     m_systemMenuPopup = new QMenu(this);
     m_systemMenuPopup->setObjectName(QStringLiteral("systemMenu"));
-    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(menuKey, &QShortcut::activated, this,
-            [this] { OpenSystemMenu(m_client->mapToGlobal(QPoint(0, 0))); });
+    // Alt+Space opens it, and Alt+minus as well, since window managers often keep Alt+Space
+    // for their own menu.
+    for (const QKeyCombination keys : {Qt::ALT | Qt::Key_Space, Qt::ALT | Qt::Key_Minus}) {
+      auto* menuKey = new QShortcut(QKeySequence(keys), this);
+      connect(menuKey, &QShortcut::activated, this,
+              [this] { OpenSystemMenu(m_client->mapToGlobal(QPoint(0, 0))); });
+    }
     // Alt+F4 is the system menu's Close. Most desktops take the key themselves and send a
     // close request (closeEvent); where none does, it arrives here.
     auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
@@ -225,6 +308,7 @@ DialogWindow::DialogWindow(CWnd& wnd, const DialogTemplate& dialogTemplate,
                          std::max(0, MulDiv(m_template.cy, m_baseUnits.y, 8)));
   layout->addWidget(m_client);
   BuildControls();
+  NameEditsByTheirLabels();
 }
 
 DialogWindow::~DialogWindow() {
@@ -245,6 +329,8 @@ void DialogWindow::BuildMenuBar(const MenuTemplate& menu, QVBoxLayout* layout) {
       });
     }
   }
+  auto* barKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(barKey, &QShortcut::activated, bar, [bar] { EnterMenuBar(bar); });
   if (m_systemMenuPopup != nullptr) {
     m_systemMenuButton = new QToolButton(bar);
     m_systemMenuButton->setObjectName(QStringLiteral("systemMenuButton"));
@@ -301,7 +387,7 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
       return button;
     }
     case ControlKind::CheckBox: {
-      auto* box = new QCheckBox(text, m_client);
+      auto* box = new CheckBox(text, m_client);
       box->setFocusPolicy(focus);
       FitButton(box, rect, false);
       // The box has toggled itself when `clicked` arrives.
@@ -313,6 +399,8 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
     }
     case ControlKind::Edit: {
       auto* edit = new QLineEdit(text, m_client);
+      if (m_singleLine == nullptr) m_singleLine = new SingleLineValidator(this);
+      edit->setValidator(m_singleLine);
       edit->setFocusPolicy(focus);
       edit->setFrame((style & WS_BORDER) != 0);
       if ((style & ES_READONLY) != 0) {
@@ -350,6 +438,9 @@ void DialogWindow::BuildControls() {
   for (const ControlTemplate& control : m_template.controls) {
     QWidget* widget = CreateControl(control);
     widget->setObjectName(QStringLiteral("control%1").arg(control.id));
+    if (!control.accessibleName.empty()) {
+      widget->setAccessibleName(ToQString(control.accessibleName));
+    }
     if ((control.style & WS_VISIBLE) == 0) widget->setHidden(true);
     if ((control.style & WS_DISABLED) != 0) widget->setEnabled(false);
     if (previous != nullptr && widget->focusPolicy() != Qt::NoFocus) {
@@ -362,6 +453,58 @@ void DialogWindow::BuildControls() {
   for (const ControlEntry& entry : m_controls) {
     if (qobject_cast<QGroupBox*>(entry.widget) != nullptr) entry.widget->lower();
   }
+}
+
+void DialogWindow::NameEditsByTheirLabels() {
+  const auto controls = m_template.controls;
+  const auto mnemonic = [&](std::size_t index) {
+    return (controls[index].style & SS_NOPREFIX) == 0;
+  };
+  for (const EditLabels& found : FindEditLabels(controls)) {
+    // A name of the template's own stands.
+    const bool named = !controls[found.edit].accessibleName.empty();
+    const bool labelled = found.label.has_value() && !named;
+    if (!labelled && !found.unit.has_value()) continue;
+    EditLabelWidgets labels{m_controls[found.edit].widget, nullptr, nullptr, false, false};
+    if (labelled) {
+      labels.label = m_controls[*found.label].widget;
+      labels.labelMnemonic = mnemonic(*found.label);
+    }
+    if (found.unit.has_value()) {
+      labels.unit = m_controls[*found.unit].widget;
+      labels.unitMnemonic = mnemonic(*found.unit);
+    }
+    m_editLabels.push_back(labels);
+    if (labels.label != nullptr) StaticTextChanged(labels.label);
+    if (labels.unit != nullptr) StaticTextChanged(labels.unit);
+  }
+}
+
+void DialogWindow::StaticTextChanged(const QWidget* statics) {
+  for (const EditLabelWidgets& labels : m_editLabels) {
+    if (labels.label == statics) {
+      labels.edit->setAccessibleName(SpokenLabel(ControlText(statics), labels.labelMnemonic));
+    }
+    if (labels.unit == statics) {
+      labels.edit->setAccessibleDescription(SpokenLabel(ControlText(statics), labels.unitMnemonic));
+    }
+  }
+}
+
+std::optional<CWnd::Picture> DialogWindow::Picture() const {
+  return m_paintedPicture.has_value() ? m_paintedPicture : m_wnd.DescribePicture();
+}
+
+void DialogWindow::ClientPainted(const QRegion& region) {
+  if (isMinimized()) return;  // the icon, not the picture
+  std::optional<CWnd::Picture> picture = m_wnd.DescribePicture();
+  if (!picture.has_value()) return;
+  const CWnd::Rect& r = picture->rect;
+  // A paint of a part only leaves the rest showing what it showed.
+  if (!(QRegion(r.left, r.top, r.Width(), r.Height()) - region).isEmpty()) return;
+  if (picture == m_paintedPicture) return;
+  m_paintedPicture = std::move(picture);
+  NotifyPictureChanged(this);
 }
 
 QWidget* DialogWindow::Control(int id) const {
@@ -392,10 +535,30 @@ void DialogWindow::SetIcon(HICON icon) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Placing the window: centred on opening, maximised and restored
+
 void DialogWindow::CentreOver(const QRect& area) {
   adjustSize();
-  const QSize size = frameGeometry().size();
-  QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+  // The native window now: a desktop that knows the frame of a window before showing it (the
+  // offscreen one does) tells it from then on.
+  winId();
+  m_centreArea = area;
+  PlaceFrameCentred();
+}
+
+QMargins DialogWindow::FrameMargins() const {
+  const QWindow* handle = windowHandle();
+  return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+void DialogWindow::PlaceFrameCentred() {
+  if (!m_centreArea.has_value()) return;
+  const QRect area = *m_centreArea;
+  m_centredMargins = FrameMargins();
+  const QSize size = this->size().grownBy(m_centredMargins);
+  QPoint topLeft(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2);
   if (QScreen* screen = QGuiApplication::screenAt(area.center())) {
     const QRect available = screen->availableGeometry();
     topLeft.setX(std::clamp(topLeft.x(), available.left(),
@@ -403,7 +566,73 @@ void DialogWindow::CentreOver(const QRect& area) {
     topLeft.setY(std::clamp(topLeft.y(), available.top(),
                             std::max(available.top(), available.bottom() + 1 - size.height())));
   }
+  // The position of a top-level widget is that of its frame, as far as the frame is known.
   move(topLeft);
+}
+
+// A window manager frames the window only once it maps it, and leaves the client where it
+// was, so the frame hangs off centre by its title bar until the window is centred again with
+// the frame it now knows.
+void DialogWindow::RecentreOnNewFrame() {
+  if (!m_centreArea.has_value() || !isVisible() || FrameMargins() == m_centredMargins) return;
+  PlaceFrameCentred();
+  m_centreArea.reset();
+}
+
+bool DialogWindow::event(QEvent* event) {
+  const bool result = QDialog::event(event);
+  switch (event->type()) {
+    // Whichever of these comes first once the window manager has framed the window.
+    case QEvent::Move:
+    case QEvent::Resize:
+      // Back from maximised where the window manager has put it: its own size again.
+      if (m_fixSizeWhenPlaced && !isMaximized()) {
+        m_fixSizeWhenPlaced = false;
+        SetSizeFixed(true);
+      }
+      RecentreOnNewFrame();
+      break;
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+      RecentreOnNewFrame();
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+void DialogWindow::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  m_centreArea.reset();
+}
+
+void DialogWindow::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    // Minimised or maximised, the window is where the desktop puts it.
+    m_centreArea.reset();
+    // A window manager restores the place and size it had after this event; a fixed size set
+    // before would land at the maximised place.
+    if (!isMaximized() && !m_sizeFixed) m_fixSizeWhenPlaced = true;
+  }
+}
+
+// The window has no sizing border: it keeps the size of its menu bar and client area. Maximised
+// it fills what the desktop gives it, the client area keeping its size and its place at the top
+// left, as a fixed-size dialog does where the templates come from; restored, it has its own
+// size again.
+void DialogWindow::SetSizeFixed(bool fixed) {
+  QLayout* layout = this->layout();
+  if (layout == nullptr) return;
+  m_sizeFixed = fixed;
+  if (fixed) {
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+  } else {
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // the menu bar spans the window
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,14 +671,18 @@ void DialogWindow::DefaultProcessing(const Message& message) {
           showMinimized();
           return;
         case SC_MAXIMIZE:
-          if ((m_template.style & WS_MAXIMIZEBOX) != 0) showMaximized();
+          if ((m_template.style & WS_MAXIMIZEBOX) != 0) {
+            SetSizeFixed(false);
+            showMaximized();
+          }
           return;
         case SC_RESTORE:
           showNormal();
           return;
         case SC_MOVE:
-          // Desktops that refuse a move without a pressed mouse button simply do nothing.
-          if (QWindow* handle = windowHandle()) handle->startSystemMove();
+          m_centreArea.reset();
+          if (m_keyboardMove == nullptr) m_keyboardMove = new KeyboardMove(this);
+          m_keyboardMove->Start();
           return;
         default:
           return;
@@ -540,6 +773,8 @@ void DialogWindow::OpenSystemMenu(const QPoint& globalPosition) {
   popup->clear();
   const bool minimized = isMinimized();
   const bool maximized = isMaximized();
+  // A command that cannot work on this desktop is greyed.
+  const WindowCommandSupport desktop = SupportedWindowCommands();
   auto addCommand = [this, popup](const QString& text, UINT id, bool enabled) {
     QAction* action = popup->addAction(text);
     action->setEnabled(enabled);
@@ -548,9 +783,12 @@ void DialogWindow::OpenSystemMenu(const QPoint& globalPosition) {
     });
   };
   addCommand(QStringLiteral("&Restore"), SC_RESTORE, minimized || maximized);
-  addCommand(QStringLiteral("&Move"), SC_MOVE, !minimized && !maximized);
+  addCommand(QStringLiteral("&Move"), SC_MOVE, !minimized && !maximized && desktop.move);
   if ((m_template.style & WS_MINIMIZEBOX) != 0) {
-    addCommand(QStringLiteral("Mi&nimize"), SC_MINIMIZE, !minimized);
+    addCommand(QStringLiteral("Mi&nimize"), SC_MINIMIZE, !minimized && desktop.minimize);
+  }
+  if ((m_template.style & WS_MAXIMIZEBOX) != 0) {
+    addCommand(QStringLiteral("Ma&ximize"), SC_MAXIMIZE, !maximized && desktop.maximize);
   }
   popup->addSeparator();
   addCommand(QStringLiteral("&Close") + QStringLiteral("\tAlt+F4"), SC_CLOSE, true);

@@ -7,26 +7,31 @@
 #include <QDialog>
 #include <QFont>
 #include <QLabel>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/dialog_units.h"
 #include "platform/icon.h"
 #include "platform/message_map.h"
 #include "platform/resources.h"
 
 class QMenu;
+class QRegion;
 class QPushButton;
 class QToolButton;
+class QValidator;
 class QVBoxLayout;
 
 namespace orvanto {
 
-class CWnd;
+class KeyboardMove;
 
 // A control's text as the exchange sees it (edit, static, button, group box), and setting it.
 // Setting a static's text refits the static to it (see StaticText).
@@ -62,6 +67,7 @@ class DialogWindow : public QDialog {
   ~DialogWindow() override;
 
   QWidget* Client() const { return m_client; }
+  QToolButton* SystemMenuButton() const { return m_systemMenuButton; }
   // The control with this id (first in template order), or nullptr; -1 names no control.
   QWidget* Control(int id) const;
   DialogBaseUnits BaseUnits() const { return m_baseUnits; }
@@ -77,13 +83,26 @@ class DialogWindow : public QDialog {
   void SetIcon(HICON icon);
   // Opens the system menu at a global position; nothing when the template has no WS_SYSMENU.
   void OpenSystemMenu(const QPoint& globalPosition);
-  // Centres the window over `area` (global coordinates), kept on the screen.
+  // The picture of the client area as a screen reader hears it: as last painted whole, or, before
+  // the first such paint, as the window describes it now (CWnd::DescribePicture).
+  std::optional<CWnd::Picture> Picture() const;
+  // After each paint of the client area, with the region painted.
+  void ClientPainted(const QRegion& region);
+  // A static's text has changed: an edit it labels or describes is named or described anew.
+  void StaticTextChanged(const QWidget* statics);
+
+  // Centres the window's whole frame over `area` (global coordinates), kept on the screen. A
+  // desktop that tells the frame only once the window is on the screen gets it centred again
+  // then, once.
   void CentreOver(const QRect& area);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct ControlEntry {
@@ -92,10 +111,15 @@ class DialogWindow : public QDialog {
   };
   void BuildMenuBar(const MenuTemplate& menu, QVBoxLayout* layout);
   void BuildControls();
+  void NameEditsByTheirLabels();
   QWidget* CreateControl(const ControlTemplate& control);
   QRect PixelRect(const ControlTemplate& control) const;
   void PressEnter();
   void PressEscape();
+  QMargins FrameMargins() const;
+  void PlaceFrameCentred();
+  void RecentreOnNewFrame();
+  void SetSizeFixed(bool fixed);
 
   CWnd& m_wnd;
   const DialogTemplate& m_template;
@@ -104,7 +128,25 @@ class DialogWindow : public QDialog {
   QToolButton* m_systemMenuButton = nullptr;
   QMenu* m_systemMenuPopup = nullptr;
   QPushButton* m_defaultButton = nullptr;
+  KeyboardMove* m_keyboardMove = nullptr;  // made at the first Move
+  QValidator* m_singleLine = nullptr;      // the edits' line-break rule
+  bool m_sizeFixed = true;                 // not while maximised
+  bool m_fixSizeWhenPlaced = false;        // restored, until the desktop has placed it
   std::vector<ControlEntry> m_controls;
+  // Each edit with the statics that label and describe it (screen-reader texts).
+  struct EditLabelWidgets {
+    QWidget* edit;
+    QWidget* label;
+    QWidget* unit;
+    bool labelMnemonic;  // the label shows a '&' as a mnemonic (no SS_NOPREFIX)
+    bool unitMnemonic;
+  };
+  std::vector<EditLabelWidgets> m_editLabels;
+  std::optional<CWnd::Picture> m_paintedPicture;
+  // The area the window is centred over until it is on the screen with its frame known, and the
+  // frame margins that centring counted with.
+  std::optional<QRect> m_centreArea;
+  QMargins m_centredMargins;
 };
 
 }  // namespace orvanto

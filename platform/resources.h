@@ -13,6 +13,8 @@ enum class ControlKind { PushButton, Static, Edit, CheckBox, GroupBox, Icon };
 // One control: id (-1 when it has none), kind, text, position and size in dialog units, and its
 // Win32 style bits (hidden = no WS_VISIBLE, WS_DISABLED, ES_READONLY, BS_DEFPUSHBUTTON,
 // WS_TABSTOP, WS_GROUP, SS_RIGHT ...). For an icon control the text is unused and iconId names it.
+// accessibleName, when given, is what a screen reader calls the control instead of its text or
+// label (three check boxes that all read "Constrain").
 struct ControlTemplate {
   int id;
   ControlKind kind;
@@ -21,6 +23,7 @@ struct ControlTemplate {
   std::uint32_t style;
   std::uint32_t exStyle = 0;
   int iconId = 0;
+  std::string_view accessibleName = {};
 };
 
 struct DialogTemplate {

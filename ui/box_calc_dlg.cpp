@@ -74,4 +74,10 @@ void CBoxCalcDlg::OnPaint() {
   DrawBoxSketch(dc);
 }
 
+std::optional<CWnd::Picture> CBoxCalcDlg::DescribePicture() const {
+  return Picture{{kSketchAreaLeft, kSketchAreaTop, kSketchAreaRight, kSketchAreaBottom},
+                 std::string(kBoxSketchName),
+                 std::string(kBoxSketchDescription)};
+}
+
 }  // namespace orvanto

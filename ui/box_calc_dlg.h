@@ -3,6 +3,7 @@
 // One object lives inside the main window for the whole run, so its constraint flags outlive
 // the openings; its window is made afresh at each opening.
 
+#include <optional>
 #include <string>
 
 #include "platform/dialog.h"
@@ -28,6 +29,9 @@ class CBoxCalcDlg : public CDialog {
   std::string m_strLengthLabel;
   std::string m_strVbLabel;
   std::string m_strWidthLabel;
+
+  // The box sketch, the same at every paint.
+  std::optional<Picture> DescribePicture() const override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -4,6 +4,8 @@
 
 #include "ui/design_dlg.h"
 
+#include <string>
+
 #include "chart/response_chart.h"
 #include "design/calculation.h"
 #include "platform/data_exchange.h"
@@ -109,6 +111,14 @@ void CDesignDlg::OnPaint() {
 }
 
 HCURSOR CDesignDlg::OnQueryDragIcon() { return m_hIcon; }
+
+std::optional<CWnd::Picture> CDesignDlg::DescribePicture() const {
+  Rect client{};
+  GetClientRect(&client);
+  return Picture{{0, kChartAreaTop, kChartAreaRight, client.bottom},
+                 std::string(ResponseChartTitle(*this)),
+                 DescribeResponseChart(*this)};
+}
 
 // OnOK ends the window only when every field can be read.
 void CDesignDlg::OnClose() {

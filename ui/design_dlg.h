@@ -3,6 +3,8 @@
 // chart, with the Units, Box Calculator and Help commands. The design record is its base, so
 // every rule of the calculation is the record's and can be tested without a window.
 
+#include <optional>
+
 #include "design/design_record.h"
 #include "platform/dialog.h"
 #include "platform/icon.h"
@@ -35,6 +37,9 @@ class CDesignDlg : public CDialog, public DesignRecord {
   void OnBoxCalculator();
   void OnEnglish();
   void OnMetric();
+
+  // The chart: its title as drawn and what its curves show.
+  std::optional<Picture> DescribePicture() const override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

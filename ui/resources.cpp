@@ -23,7 +23,8 @@ using Kind = ControlKind;
 
 // 100: the About box.
 constexpr std::array kAboutControls = {
-    ControlTemplate{-1, Kind::Icon, "", 11, 17, 20, 20, kShown | SS_ICON, 0, IDR_MAINFRAME},
+    ControlTemplate{-1, Kind::Icon, "", 11, 17, 20, 20, kShown | SS_ICON, 0, IDR_MAINFRAME,
+                    "Orvanto icon"},
     ControlTemplate{-1, Kind::Static, "Orvanto Version 1.0", 40, 10, 119, 8,
                     kShown | SS_NOPREFIX | WS_GROUP},
     ControlTemplate{-1, Kind::Static, "Sealed-box enclosure design", 40, 25, 119, 8,
@@ -81,6 +82,7 @@ constexpr std::array kDesignControls = {
 
 // 130: the box calculator. The volume field comes after the depth field in the tab order
 // although it stands at the top; the client area right of x = 155 is left for the box sketch.
+// The three check boxes all read "Constrain"; a screen reader names the dimension each fixes.
 constexpr std::array kBoxCalcControls = {
     ControlTemplate{IDC_BOX_CALCULATE, Kind::PushButton, "Calculate", 60, 140, 50, 14, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP},
     ControlTemplate{IDCANCEL, Kind::PushButton, "Cancel", 60, 158, 50, 14, kShown | BS_PUSHBUTTON | WS_TABSTOP},
@@ -92,9 +94,9 @@ constexpr std::array kBoxCalcControls = {
     ControlTemplate{IDC_BOX_DEPTH_LABEL, Kind::Static, "Depth (cm):", 10, 90, 50, 8, kShown | kRightLabel},
     ControlTemplate{IDC_BOX_VB, Kind::Edit, "", 65, 15, 40, 14, kShown | kField},
     ControlTemplate{IDC_BOX_VB_LABEL, Kind::Static, "Vb (liters):", 5, 15, 55, 8, kShown | kRightLabel},
-    ControlTemplate{IDC_CONSTRAIN_LENGTH, Kind::CheckBox, "Constrain", 110, 45, 45, 10, kShown | BS_AUTOCHECKBOX | WS_TABSTOP},
-    ControlTemplate{IDC_CONSTRAIN_WIDTH, Kind::CheckBox, "Constrain", 110, 70, 45, 10, kShown | BS_AUTOCHECKBOX | WS_TABSTOP},
-    ControlTemplate{IDC_CONSTRAIN_DEPTH, Kind::CheckBox, "Constrain", 110, 95, 45, 10, kShown | BS_AUTOCHECKBOX | WS_TABSTOP},
+    ControlTemplate{IDC_CONSTRAIN_LENGTH, Kind::CheckBox, "Constrain", 110, 45, 45, 10, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, "Constrain length"},
+    ControlTemplate{IDC_CONSTRAIN_WIDTH, Kind::CheckBox, "Constrain", 110, 70, 45, 10, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, "Constrain width"},
+    ControlTemplate{IDC_CONSTRAIN_DEPTH, Kind::CheckBox, "Constrain", 110, 95, 45, 10, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, "Constrain depth"},
 };
 
 // 129: the main window's menu bar.

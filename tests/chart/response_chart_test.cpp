@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -636,6 +637,66 @@ TEST(MinimisedIcon, CentredByIntegerHalves) {
     }
     EXPECT_EQ(painted, c.visible);
     EXPECT_EQ(CountIn(image, QRect(0, 0, 64, 64), kRed), c.visible.width() * c.visible.height());
+  }
+}
+
+// ---- In words, for a screen reader ----
+
+// The title and the curves named are those that are drawn: the title by m_bShowOutput, the
+// curves only once calculated, each flag counting only at 1.
+TEST(ResponseChartInWords, NamesTheTitleAndTheCurvesDrawn) {
+  struct Case {
+    int calculated, showOutput, showPower;
+    std::string_view title;
+    std::string_view description;
+  };
+  constexpr std::string_view kOutput = "Freqency Response: Output vs. Frequency";
+  constexpr std::string_view kPower = "Power Response: Power vs. Frequency";
+  // clang-format off
+  const Case cases[] = {
+      {0, 1, 0, kOutput, "No curve yet"},
+      {0, 0, 1, kPower,  "No curve yet"},
+      {1, 1, 0, kOutput, "Output response, 10 to 999 Hz; F3 49.6 Hz"},
+      {1, 0, 1, kPower,  "Displacement limit and thermal limit, 10 to 999 Hz; F3 49.6 Hz"},
+      {1, 1, 1, kOutput, "Output response, displacement limit and thermal limit, 10 to 999 Hz; F3 49.6 Hz"},
+      {1, 0, 0, kPower,  "No curve shown"},
+      {1, 2, 2, kPower,  "No curve shown"},
+      {2, 1, 0, kOutput, "No curve yet"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.calculated << "," << c.showOutput << "," << c.showPower);
+    DesignRecord record;
+    record.m_bCalculated = c.calculated;
+    record.m_bShowOutput = c.showOutput;
+    record.m_bShowPower = c.showPower;
+    record.m_fF3 = 49.6266F;
+    EXPECT_EQ(ResponseChartTitle(record), c.title);
+    EXPECT_EQ(DescribeResponseChart(record), c.description);
+  }
+}
+
+TEST(ResponseChartInWords, SaysF3InThreeDigitsAndWholeHertzFromOneKilohertz) {
+  struct Case {
+    float f3;
+    std::string_view said;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {49.6266F, "49.6"}, {120.47F, "120"}, {9.876F, "9.88"}, {0.0123F, "0.0123"},
+      {1234.6F, "1235"}, {-55.17F, "-55.2"}, {0.0F, "0"}, {-0.0F, "0"},
+      {2.5e6F, "2.5e+06"}, {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    DesignRecord record;
+    record.m_bCalculated = 1;
+    record.m_bShowOutput = 1;
+    record.m_fF3 = c.f3;
+    EXPECT_EQ(DescribeResponseChart(record),
+              "Output response, 10 to 999 Hz; F3 " + std::string(c.said) + " Hz")
+        << c.f3;
   }
 }
 

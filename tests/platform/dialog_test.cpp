@@ -7,9 +7,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -19,14 +21,21 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "tests/platform/dialog_test_support.h"
+#include "tests/window_checks.h"
 
 namespace orvanto::test {
 namespace {
@@ -202,6 +211,54 @@ TEST(DialogControls, AReadOnlyFieldTakesTheFocusAndSelectionButNoTyping) {
   });
 }
 
+TEST(DialogControls, APasteKeepsWhatComesBeforeItsFirstLineBreak) {
+  struct Case {
+    const char* name;
+    const char16_t* clipboard;
+    int cursor;  // where the cursor stands in the field's "12", or -1 for the whole text selected
+    const char16_t* shown;
+    int cursorAfter;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a number copied with its line break",  u"0.9\n",      -1, u"0.9",   3},
+      {"a carriage return and line feed",      u"0.9\r\n",    -1, u"0.9",   3},
+      {"two lines: the first",                 u"1.5\n2.5\n", -1, u"1.5",   3},
+      {"a Unicode line separator",             u"7\u2028",     -1, u"7",     1},
+      {"into the middle, the rest kept",       u"0.9\n",       1,  u"10.92", 4},
+      {"nothing before the break",             u"\n5",         -1, u"",      0},
+      {"no break",                             u"42",          -1, u"42",    2},
+  };
+  // clang-format on
+  CTestDlg dialog;
+  RunModal(dialog, [&](CDialog&) {
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_A));
+    ASSERT_NE(edit, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      edit->setText("12");
+      edit->setFocus();
+      if (c.cursor < 0) {
+        edit->selectAll();
+      } else {
+        edit->setCursorPosition(c.cursor);
+      }
+      QGuiApplication::clipboard()->setText(QString::fromUtf16(c.clipboard));
+      WindowKey(dialog, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(edit->text(), QString::fromUtf16(c.shown));
+      EXPECT_EQ(edit->cursorPosition(), c.cursorAfter);
+    }
+    // What was pasted reads as the number it shows.
+    BoxLog log;
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText("0.9\n");
+    WindowKey(dialog, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_DOUBLE_EQ(dialog.m_dA, 0.9);
+    EXPECT_TRUE(log.boxes.empty());
+  });
+}
+
 TEST(DialogFocus, StartsOnTheFirstEnabledVisibleTabStopWithItsTextSelected) {
   CTestDlg dialog;
   dialog.m_dA = 24;
@@ -289,6 +346,49 @@ TEST(DialogMessages, ACheckBoxTogglesBeforeItsCommandArrives) {
     QTest::keyClick(box, Qt::Key_Space);
   });
   EXPECT_EQ(dialog.shownWhenClicked, (std::vector<int>{1, 0}));
+}
+
+TEST(DialogMessages, ACheckBoxTakesAClickAnywhereInItsTemplateRectangle) {
+  struct Case {
+    const char* name;
+    QPoint (*at)(const QRect& rect);
+    bool toggles;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"on the indicator",           [](const QRect& r) { return QPoint(r.left() + 4, r.center().y()); }, true},
+      {"at the right edge",          [](const QRect& r) { return QPoint(r.right(), r.center().y()); },    true},
+      {"in the top right corner",    [](const QRect& r) { return r.topRight(); },                          true},
+      {"in the bottom right corner", [](const QRect& r) { return r.bottomRight(); },                       true},
+      {"just right of it",           [](const QRect& r) { return QPoint(r.right() + 1, r.center().y()); }, false},
+      {"just below it",              [](const QRect& r) { return QPoint(r.right(), r.bottom() + 1); },     false},
+  };
+  // clang-format on
+  // The form's short "Show", and "Output Response" of the main window's shape.
+  for (const DialogTemplate* shape : {&kFormTemplate, &kMainTemplate}) {
+    CTestDlg dialog(*shape);
+    RunModal(dialog, [&](CDialog&) {
+      const ControlTemplate* control = nullptr;
+      for (const ControlTemplate& c : shape->controls) {
+        if (c.id == IDC_SHOW) control = &c;
+      }
+      ASSERT_NE(control, nullptr);
+      auto* box = qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_SHOW));
+      ASSERT_NE(box, nullptr);
+      const QRect rect = ExpectedRect(*control, UnitsOf(dialog.ClientWidget()));
+      // The text fits, so the box keeps its template rectangle, most of it right of the text.
+      ASSERT_EQ(box->geometry(), rect);
+      ASSERT_LT(box->sizeHint().width(), rect.width());
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(box->text().toStdString()) + ", " + c.name);
+        const bool before = box->isChecked();
+        const std::size_t commands = dialog.shownWhenClicked.size();
+        ClickClientAt(dialog, c.at(rect));
+        EXPECT_EQ(box->isChecked(), before != c.toggles);
+        EXPECT_EQ(dialog.shownWhenClicked.size(), commands + (c.toggles ? 1 : 0));
+      }
+    });
+  }
 }
 
 TEST(DialogMessages, MenuItemsCarryTheirMnemonicsInOrderAndSendTheirCommands) {
@@ -385,6 +485,45 @@ TEST(DialogKeys, EnterAndEscapeFollowTheDialogRules) {
     if (test) {
       EXPECT_EQ(test->applied, c.applied);
     }
+  }
+}
+
+TEST(DialogKeys, F10GivesTheKeyboardToTheMenuBarAsALoneAltDoes) {
+  struct Case {
+    const char* name;
+    void (*press)(QWindow* window);
+  };
+  const Case cases[] = {
+      {"Alt",
+       [](QWindow* window) {
+         QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+         QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+       }},
+      {"F10", [](QWindow* window) { QTest::keyClick(window, Qt::Key_F10); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestDlg dialog(kMainTemplate);
+    RunModal(dialog, [&](CDialog&) {
+      auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+      ASSERT_NE(bar, nullptr);
+      QWidget* edit = dialog.GetDlgItem(IDC_A);
+      ASSERT_EQ(FocusWidget(), edit);
+      c.press(dialog.TopLevelWidget()->windowHandle());
+      Settle();
+      // The first title is highlighted, no menu is open, and the arrows go along the bar.
+      ASSERT_NE(bar->activeAction(), nullptr);
+      EXPECT_EQ(bar->activeAction()->text(), "&File");
+      EXPECT_FALSE(bar->activeAction()->menu()->isVisible());
+      EXPECT_EQ(FocusWidget(), bar);
+      WindowKey(dialog, Qt::Key_Right);
+      ASSERT_NE(bar->activeAction(), nullptr);
+      EXPECT_EQ(bar->activeAction()->text(), "&Help");
+      // Escape leaves the bar; the field has the keyboard again.
+      WindowKey(dialog, Qt::Key_Escape);
+      EXPECT_EQ(bar->activeAction(), nullptr);
+      EXPECT_EQ(FocusWidget(), edit);
+    });
   }
 }
 
@@ -544,8 +683,9 @@ TEST(DialogSystemMenu, HoldsTheWindowCommandsAndTheAppendedItemOncePerWindow) {
       QMenu* menu = OpenSystemMenuByKey(dialog);
       ASSERT_NE(menu, nullptr);
       EXPECT_TRUE(menu->isVisible());
-      EXPECT_EQ(Texts(menu), (std::vector<std::string>{"&Restore", "&Move", "Mi&nimize", "-",
-                                                       "&Close\tAlt+F4", "-", "&Extra..."}));
+      EXPECT_EQ(Texts(menu),
+                (std::vector<std::string>{"&Restore", "&Move", "Mi&nimize", "Ma&ximize", "-",
+                                          "&Close\tAlt+F4", "-", "&Extra..."}));
       EXPECT_FALSE(FindAction(menu, "&Restore")->isEnabled());  // the window is not minimised
       FindAction(menu, "&Extra...")->trigger();
       menu->hide();
@@ -595,30 +735,34 @@ TEST(DialogSystemMenu, TheButtonShowsTheWindowsIconOrTheStyles) {
 }
 
 TEST(DialogSystemMenu, WindowCommandsGetTheDefaultProcessing) {
-  // Minimize, then Restore; Close arrives as the Close message, which the box answers as
-  // Cancel.
+  // Minimize, then Restore, where the desktop minimises windows; Close arrives as the Close
+  // message, which the box answers as Cancel.
+  const bool minimizes = SupportedWindowCommands().minimize;
   CClosingDlg dialog(kMainTemplate);
   dialog.closeAction = [](CClosingDlg& d) { d.EndDialog(IDOK); };
   const int result = RunModal(dialog, [&](CDialog&) {
     QMenu* menu = OpenSystemMenuByKey(dialog);
     ASSERT_NE(menu, nullptr);
-    FindAction(menu, "Mi&nimize")->trigger();
-    Settle();
-    EXPECT_TRUE(dialog.IsIconic());
-    // A minimised window has no keyboard; its menu comes from the menu bar's button.
-    auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
-    QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
-    Settle();
-    EXPECT_TRUE(FindAction(menu, "&Restore")->isEnabled());
-    FindAction(menu, "&Restore")->trigger();
-    Settle();
-    EXPECT_FALSE(dialog.IsIconic());
-    menu = OpenSystemMenuByKey(dialog);
+    if (minimizes) {
+      FindAction(menu, "Mi&nimize")->trigger();
+      Settle();
+      EXPECT_TRUE(dialog.IsIconic());
+      // A minimised window has no keyboard; its menu comes from the menu bar's button.
+      auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+      QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
+      Settle();
+      EXPECT_TRUE(FindAction(menu, "&Restore")->isEnabled());
+      FindAction(menu, "&Restore")->trigger();
+      Settle();
+      EXPECT_FALSE(dialog.IsIconic());
+      menu = OpenSystemMenuByKey(dialog);
+    }
     FindAction(menu, "&Close\tAlt+F4")->trigger();
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog.closes, 1);
-  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+  EXPECT_EQ(dialog.sysCommands, minimizes ? (std::vector<UINT>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE})
+                                          : (std::vector<UINT>{SC_CLOSE}));
 
   // A window without a minimise box offers no Minimize; without a menu bar, Alt+Space opens
   // the menu all the same.
@@ -630,6 +774,171 @@ TEST(DialogSystemMenu, WindowCommandsGetTheDefaultProcessing) {
     EXPECT_NE(FindAction(menu, "&Extra..."), nullptr);
     menu->hide();
   });
+}
+
+// Opens the system menu and chooses `item`, which must be offered and not greyed.
+void ChooseSystemCommand(CDialog& dialog, const char* item) {
+  QMenu* menu = OpenSystemMenuByKey(dialog);
+  ASSERT_NE(menu, nullptr);
+  QAction* action = FindAction(menu, item);
+  ASSERT_NE(action, nullptr) << item;
+  ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
+  menu->hide();
+  action->trigger();
+  Settle();
+}
+
+TEST(DialogSystemMenu, OffersEachWindowCommandWhereItCanWork) {
+  // What is greyed follows the window's state, and what the desktop cannot do is greyed in
+  // every state: offscreen it minimises, maximises and moves windows; a bare X server has no
+  // window manager to minimise or maximise them.
+  const WindowCommandSupport desktop = SupportedWindowCommands();
+  struct Case {
+    const char* name;
+    const char* first;  // the command chosen first, or nullptr
+    std::vector<std::string> enabled;
+  };
+  const Case cases[] = {
+      {"normal", nullptr, {"&Move", "Mi&nimize", "Ma&ximize", "&Close\tAlt+F4", "&Extra..."}},
+      {"minimised", "Mi&nimize", {"&Restore", "Ma&ximize", "&Close\tAlt+F4", "&Extra..."}},
+      {"maximised", "Ma&ximize", {"&Restore", "Mi&nimize", "&Close\tAlt+F4", "&Extra..."}},
+  };
+  const auto offered = [&](const std::string& item) {
+    return (item != "&Move" || desktop.move) && (item != "Mi&nimize" || desktop.minimize) &&
+           (item != "Ma&ximize" || desktop.maximize);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.first != nullptr && !offered(c.first)) continue;  // a state this desktop never has
+    std::vector<std::string> expected;
+    std::copy_if(c.enabled.begin(), c.enabled.end(), std::back_inserter(expected), offered);
+    CClosingDlg dialog(kMainTemplate);
+    RunModal(dialog, [&](CDialog&) {
+      if (c.first != nullptr) ChooseSystemCommand(dialog, c.first);
+      // A minimised window has no keyboard; its menu comes from the menu bar's button.
+      auto* bar = dialog.TopLevelWidget()->findChild<QMenuBar*>();
+      QTest::mouseClick(bar->cornerWidget(Qt::TopLeftCorner), Qt::LeftButton);
+      Settle();
+      auto* menu = dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu");
+      ASSERT_NE(menu, nullptr);
+      std::vector<std::string> enabled;
+      for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled()) {
+          enabled.push_back(action->text().toStdString());
+        }
+      }
+      EXPECT_EQ(enabled, expected);
+      menu->hide();
+    });
+  }
+}
+
+TEST(DialogSystemMenu, MaximizeFillsTheScreenAroundAnUnchangedClientAreaAndRestoreUndoesIt) {
+  if (!SupportedWindowCommands().maximize) GTEST_SKIP() << "this desktop maximises no window";
+  CClosingDlg dialog(kMainTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* window = dialog.TopLevelWidget();
+    QWidget* client = dialog.ClientWidget();
+    const QRect normal = window->geometry();
+    const QRect clientPlace(client->mapTo(window, QPoint(0, 0)), client->size());
+    const QImage picture = client->grab().toImage();
+
+    // The frame covers what the screen offers (a window manager may push its borders beyond).
+    ChooseSystemCommand(dialog, "Ma&ximize");
+    EXPECT_TRUE(window->isMaximized());
+    const QRect available = window->screen()->availableGeometry();
+    WaitFor([&] { return window->frameGeometry().contains(available); });
+    EXPECT_TRUE(window->frameGeometry().contains(available));
+    EXPECT_TRUE(available.contains(window->geometry()));
+    // The client area keeps its size, its place at the top left and its picture.
+    EXPECT_EQ(QRect(client->mapTo(window, QPoint(0, 0)), client->size()), clientPlace);
+    EXPECT_EQ(client->grab().toImage(), picture);
+
+    // Back at its place with its size (a window manager may frame it anew).
+    ChooseSystemCommand(dialog, "&Restore");
+    EXPECT_FALSE(window->isMaximized());
+    WaitFor([&] { return window->geometry() == normal; });
+    EXPECT_EQ(window->geometry(), normal);
+    // Fixed again: no sizing border.
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  });
+  EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{SC_MAXIMIZE, SC_RESTORE}));
+}
+
+TEST(DialogSystemMenu, MoveTakesTheArrowKeysUntilEnterAndEscapePutsTheWindowBack) {
+  if (!SupportedWindowCommands().move) GTEST_SKIP() << "this desktop places the windows itself";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // pressed after Move
+    QPoint moved;  // where the frame ends up, from where it was
+  };
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  // clang-format off
+  const Case cases[] = {
+      {"arrows, then Enter",   {{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}, {Qt::Key_Return, none}}, {16, 8}},
+      {"up and left",          {{Qt::Key_Up, none}, {Qt::Key_Left, none}, {Qt::Key_Enter, none}},                          {-8, -8}},
+      {"with Ctrl a pixel",    {{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Up, ctrl}, {Qt::Key_Return, none}},    {-2, -1}},
+      {"Escape puts it back",  {{Qt::Key_Right, none}, {Qt::Key_Down, none}, {Qt::Key_Escape, none}},                       {0, 0}},
+      {"other keys wait",      {{Qt::Key_X, none}, {Qt::Key_F4, Qt::AltModifier}, {Qt::Key_Down, none}, {Qt::Key_Return, none}}, {0, 8}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The form with an enabled Cancel: an Escape that reached it would end it.
+    CClosingDlg dialog(kFormEnabledCancelTemplate);
+    const int result = RunModal(dialog, [&](CDialog&) {
+      QWidget* window = dialog.TopLevelWidget();
+      auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_A));
+      edit->setFocus();
+      const QPoint start = window->frameGeometry().topLeft();
+      ChooseSystemCommand(dialog, "&Move");
+      for (const auto& [key, modifiers] : c.keys) WindowKey(dialog, key, modifiers);
+      const auto moved = [&] { return window->frameGeometry().topLeft() - start; };
+      // A window manager moves the frame after the request, sometimes a step behind.
+      WaitFor([&] { return moved() == c.moved; });
+      EXPECT_EQ(moved(), c.moved);
+      EXPECT_EQ(edit->text(), "");  // no key reached the field
+      EXPECT_EQ(dialog.closes, 0);  // nor Alt+F4 the window
+      // The move is over: the arrows are the field's again.
+      WindowKey(dialog, Qt::Key_Down);
+      WindowKey(dialog, Qt::Key_X);
+      EXPECT_EQ(moved(), c.moved);
+      EXPECT_EQ(edit->text(), "x");
+    });
+    EXPECT_EQ(result, kLeftOpen);
+  }
+
+  // A click ends the move where the window is.
+  CClosingDlg dialog(kFormEnabledCancelTemplate);
+  RunModal(dialog, [&](CDialog&) {
+    QWidget* window = dialog.TopLevelWidget();
+    const QPoint start = window->frameGeometry().topLeft();
+    ChooseSystemCommand(dialog, "&Move");
+    WindowKey(dialog, Qt::Key_Right);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    Settle();
+    WindowKey(dialog, Qt::Key_Right);
+    WaitFor([&] { return window->frameGeometry().topLeft() - start == QPoint(8, 0); });
+    EXPECT_EQ(window->frameGeometry().topLeft() - start, QPoint(8, 0));
+  });
+}
+
+TEST(DialogSystemMenu, AltMinusOpensItTooWithOrWithoutAMenuBar) {
+  for (const DialogTemplate* shape : {&kMainTemplate, &kBoxTemplate}) {
+    SCOPED_TRACE(shape->caption);
+    CClosingDlg dialog(*shape);
+    RunModal(dialog, [&](CDialog&) {
+      auto* menu = dialog.TopLevelWidget()->findChild<QMenu*>("systemMenu");
+      ASSERT_NE(menu, nullptr);
+      EXPECT_FALSE(menu->isVisible());
+      WindowKey(dialog, Qt::Key_Minus, Qt::AltModifier);
+      EXPECT_TRUE(menu->isVisible());
+      FindAction(menu, "&Extra...")->trigger();
+      menu->hide();
+    });
+    EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{IDM_EXTRA}));
+  }
 }
 
 TEST(DialogSystemMenu, NoneWithoutWsSysmenu) {
@@ -681,6 +990,37 @@ TEST(DialogModal, StepsDriveANestedDialogThatAHandlerOpens) {
   });
   EXPECT_EQ(result, kLeftOpen);
   EXPECT_DOUBLE_EQ(nested.m_dA, 5);
+}
+
+TEST(DialogModal, OpensWithItsFrameCentredOnTheScreenOrOverItsOwner) {
+  // Alone on the screen: the form, and the main window's shape, which is wider than the offscreen
+  // screen and so keeps to its left edge.
+  for (const DialogTemplate* shape : {&kFormTemplate, &kMainTemplate}) {
+    CTestDlg dialog(*shape);
+    RunModal(dialog, [&](CDialog&) {
+      SCOPED_TRACE(shape->caption);
+      QWidget* window = dialog.TopLevelWidget();
+      ExpectFrameCentredOver(window, window->screen()->availableGeometry());
+    });
+  }
+  // Over the main window: the form and the box.
+  for (const DialogTemplate* shape : {&kFormTemplate, &kBoxTemplate}) {
+    CTestDlg main(kMainTemplate);
+    CTestDlg nested(*shape, &main);
+    bool ran = false;
+    main.applyAction = [&] {
+      CDialog::OnNextModalLoop([&](CDialog&) {
+        SCOPED_TRACE(shape->caption);
+        ran = true;
+        ExpectFrameCentredOver(nested.TopLevelWidget(), main.TopLevelWidget()->frameGeometry());
+        nested.EndDialog(IDOK);
+      });
+      nested.DoModal();
+    };
+    RunModal(main,
+             [&](CDialog&) { QTest::mouseClick(main.GetDlgItem(IDC_APPLY), Qt::LeftButton); });
+    EXPECT_TRUE(ran);
+  }
 }
 
 TEST(DialogModal, OneObjectRunsTwiceOnAFreshWindowEachTime) {

@@ -6,9 +6,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPoint>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,14 @@
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "platform/win_types.h"
+
+// Rectangles and points print as such in failure messages.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << "(" << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
+}
+inline void PrintTo(const QPoint& point, std::ostream* out) {
+  *out << "(" << point.x() << ", " << point.y() << ")";
+}
 
 namespace orvanto::test {
 
@@ -166,7 +178,9 @@ inline constexpr DialogTemplate kMainTemplate{102,
 class CTestDlg : public CDialog {
  public:
   explicit CTestDlg(const DialogTemplate& dialogTemplate = kFormTemplate, CWnd* parent = nullptr)
-      : CDialog(dialogTemplate, parent), m_exchanges(dialogTemplate.id != kBoxTemplate.id) {
+      : CDialog(dialogTemplate, parent),
+        m_exchanges(dialogTemplate.id != kBoxTemplate.id &&
+                    dialogTemplate.id != kFormEnabledCancelTemplate.id) {
     if (dialogTemplate.menuId != 0) SetMenuTemplate(&kMainMenu);
   }
   static const MessageMap* GetThisMessageMap() {
@@ -212,7 +226,7 @@ class CTestDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override {
-    if (!m_exchanges) return;  // the box shape has none of these controls
+    if (!m_exchanges) return;  // the box and the small form have not all of these controls
     DDX_Check(pDX, IDC_SHOW, m_bShow);
     DDX_Text(pDX, IDC_A, m_dA);
     DDX_Text(pDX, IDC_B, m_fB);
@@ -265,6 +279,13 @@ inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   QWidget* target = FocusWidget() != nullptr ? FocusWidget() : QApplication::activeWindow();
   ASSERT_NE(target, nullptr);
   QTest::keyClick(target, key, modifiers);
+  Settle();
+}
+
+// A key pressed on the window as the keyboard sends it: to the control with the focus, through
+// the shortcuts and the application's event filters.
+inline void WindowKey(CDialog& dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::keyClick(dialog.TopLevelWidget()->windowHandle(), key, modifiers);
   Settle();
 }
 

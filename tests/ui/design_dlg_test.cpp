@@ -829,6 +829,7 @@ TEST_F(DesignWindowTest, PaintsTheCurvesAfterCalculate) {
 
 TEST_F(DesignWindowTest, TheMinimisedWindowShowsTheIcon) {
   WithMainWindow([&] {
+    if (!test::SystemMenuOffers(main, "Mi&nimize")) GTEST_SKIP() << "Minimize is greyed here";
     test::ChooseSystemMenu(main, "Mi&nimize");
     if (!main.IsIconic()) GTEST_SKIP() << "the platform does not minimise windows";
     const QImage image = GrabClient(main);

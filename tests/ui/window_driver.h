@@ -201,6 +201,26 @@ inline void ChooseSystemMenu(const CWnd& window, std::string_view item) {
   FAIL() << "no system menu item " << item;
 }
 
+// Whether the system menu offers `item` not greyed, that is whether this desktop can do it in
+// the window's present state.
+inline bool SystemMenuOffers(const CWnd& window, std::string_view item) {
+  QWidget* top = window.TopLevelWidget();
+  auto* button =
+      top != nullptr ? top->findChild<QToolButton*>(QStringLiteral("systemMenuButton")) : nullptr;
+  if (button == nullptr) return false;
+  button->click();
+  auto* popup = top->findChild<QMenu*>(QStringLiteral("systemMenu"));
+  if (popup == nullptr) return false;
+  bool offered = false;
+  for (QAction* action : popup->actions()) {
+    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQString(item)) {
+      offered = action->isEnabled();
+    }
+  }
+  popup->hide();
+  return offered;
+}
+
 // The client area as painted now: paint events run into an image.
 inline QImage GrabClient(const CWnd& window) {
   QWidget* client = window.ClientWidget();

@@ -1,0 +1,339 @@
+// A screen reader's view of the dialogs. Sections: labels of the edits; the interfaces of the
+// window, its system-menu button, its client area and the client area's picture; the factory.
+
+#include "platform/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QPointer>
+#include <QRect>
+#include <QToolButton>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/dialog.h"
+#include "platform/dialog_window.h"
+#include "platform/qt_text.h"
+#include "platform/win_types.h"
+
+namespace orvanto {
+
+// ---------------------------------------------------------------------------------------------
+// Labels of the edits
+
+namespace {
+
+constexpr std::uint32_t kStaticTypeMask = 0x1F;
+// How far a label or unit may stand from its edit, in dialog units: the templates put a label
+// flush against its field or 5 units away, and a unit flush against it; the next field's label
+// stands 20 units or more away.
+constexpr int kLabelGap = 8;
+
+bool IsTextStatic(const ControlTemplate& control) {
+  return control.kind == ControlKind::Static && (control.style & kStaticTypeMask) != SS_ICON;
+}
+
+bool SameRow(const ControlTemplate& a, const ControlTemplate& b) {
+  return a.y < b.y + b.cy && b.y < a.y + a.cy;
+}
+
+}  // namespace
+
+// An edit's label is the nearest text static on its row that ends left of the edit, at most
+// kLabelGap units before it; its unit is the nearest left-aligned one that starts after the
+// edit, at most kLabelGap units after it. "Qtc: " labels Qtc; " liters" is the unit of Vas, and
+// "Vas:  " beyond Qtc's right edge is no unit of Qtc.
+std::vector<EditLabels> FindEditLabels(std::span<const ControlTemplate> controls) {
+  std::vector<EditLabels> found;
+  for (std::size_t e = 0; e < controls.size(); ++e) {
+    const ControlTemplate& edit = controls[e];
+    if (edit.kind != ControlKind::Edit) continue;
+    EditLabels labels{e, std::nullopt, std::nullopt};
+    int labelGap = kLabelGap + 1;
+    int unitGap = kLabelGap + 1;
+    for (std::size_t s = 0; s < controls.size(); ++s) {
+      const ControlTemplate& text = controls[s];
+      if (!IsTextStatic(text) || !SameRow(edit, text)) continue;
+      const int before = edit.x - (text.x + text.cx);
+      const int after = text.x - (edit.x + edit.cx);
+      if (before >= 0 && before < labelGap) {
+        labelGap = before;
+        labels.label = s;
+      } else if (after >= 0 && after < unitGap && (text.style & kStaticTypeMask) == SS_LEFT) {
+        unitGap = after;
+        labels.unit = s;
+      }
+    }
+    found.push_back(labels);
+  }
+  return found;
+}
+
+QString SpokenLabel(const QString& text, bool mnemonics) {
+  QString spoken;
+  spoken.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // "&x" marks x as the mnemonic; "&&" is one '&'.
+    if (mnemonics && text.at(i) == u'&' && ++i >= text.size()) break;
+    spoken += text.at(i);
+  }
+  spoken = spoken.trimmed();
+  if (spoken.endsWith(u':')) spoken.chop(1);
+  return spoken.trimmed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interfaces
+
+namespace {
+
+// The picture painted in the client area: an image with no widget of its own, so that it takes
+// no click, no focus and no pixel.
+class PictureAccessible : public QAccessibleInterface, public QAccessibleImageInterface {
+ public:
+  explicit PictureAccessible(DialogWindow* window) : m_window(window) {}
+
+  bool isValid() const override { return !m_window.isNull() && m_window->Picture().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override {
+    return m_window.isNull() ? nullptr : m_window->windowHandle();
+  }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return m_window.isNull() ? nullptr : QAccessible::queryAccessibleInterface(m_window->Client());
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+  QString text(QAccessible::Text kind) const override {
+    const std::optional<CWnd::Picture> picture =
+        m_window.isNull() ? std::nullopt : m_window->Picture();
+    if (!picture.has_value()) return {};
+    switch (kind) {
+      case QAccessible::Name:
+        return ToQString(picture->name);
+      case QAccessible::Description:
+        return ToQString(picture->description);
+      default:
+        return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (m_window.isNull()) return {};
+    const std::optional<CWnd::Picture> picture = m_window->Picture();
+    if (!picture.has_value()) return {};
+    const CWnd::Rect& r = picture->rect;
+    return {m_window->Client()->mapToGlobal(QPoint(r.left, r.top)), QSize(r.Width(), r.Height())};
+  }
+  QAccessible::Role role() const override { return QAccessible::Graphic; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.invisible =
+        m_window.isNull() || !m_window->Client()->isVisible() || m_window->isMinimized();
+    state.readOnly = true;
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ImageInterface ? static_cast<QAccessibleImageInterface*>(this)
+                                               : nullptr;
+  }
+
+  QString imageDescription() const override { return text(QAccessible::Description); }
+  QSize imageSize() const override { return rect().size(); }
+  QPoint imagePosition() const override { return rect().topLeft(); }
+
+ private:
+  QPointer<DialogWindow> m_window;
+};
+
+// The client area: its controls, then its picture, if the window paints one.
+class ClientAccessible : public QAccessibleWidget {
+ public:
+  explicit ClientAccessible(DialogWindow* window)
+      : QAccessibleWidget(window->Client(), QAccessible::Client), m_window(window) {}
+  ~ClientAccessible() override {
+    if (m_pictureId != 0) QAccessible::deleteAccessibleInterface(m_pictureId);
+  }
+  ClientAccessible(const ClientAccessible&) = delete;
+  ClientAccessible& operator=(const ClientAccessible&) = delete;
+
+  QAccessibleInterface* Picture() const {
+    if (m_window.isNull() || !m_window->Picture().has_value()) return nullptr;
+    if (m_picture == nullptr) {
+      m_picture = new PictureAccessible(m_window);
+      m_pictureId = QAccessible::registerAccessibleInterface(m_picture);
+    }
+    return m_picture;
+  }
+
+  int childCount() const override {
+    return QAccessibleWidget::childCount() + (Picture() != nullptr ? 1 : 0);
+  }
+  QAccessibleInterface* child(int index) const override {
+    const int controls = QAccessibleWidget::childCount();
+    return index < controls ? QAccessibleWidget::child(index)
+                            : (index == controls ? Picture() : nullptr);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child != nullptr && child == m_picture) return QAccessibleWidget::childCount();
+    return QAccessibleWidget::indexOfChild(child);
+  }
+  // A point on a control is the topmost control's (group boxes lie beneath the rest);
+  // elsewhere on the picture, the picture's.
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = QAccessibleWidget::childCount() - 1; i >= 0; --i) {
+      QAccessibleInterface* control = QAccessibleWidget::child(i);
+      if (control != nullptr && !control->state().invisible && control->rect().contains(x, y)) {
+        return control;
+      }
+    }
+    QAccessibleInterface* picture = Picture();
+    return picture != nullptr && picture->rect().contains(x, y) ? picture : nullptr;
+  }
+
+ private:
+  QPointer<DialogWindow> m_window;
+  mutable PictureAccessible* m_picture = nullptr;
+  mutable QAccessible::Id m_pictureId = 0;
+};
+
+// The window: the system-menu button first, then its menu bar and client area.
+class WindowAccessible : public QAccessibleWidget {
+ public:
+  explicit WindowAccessible(DialogWindow* window)
+      : QAccessibleWidget(window, QAccessible::Dialog), m_window(window) {}
+
+  int childCount() const override { return QAccessibleWidget::childCount() + (Button() ? 1 : 0); }
+  QAccessibleInterface* child(int index) const override {
+    QAccessibleInterface* button = Button();
+    if (button == nullptr) return QAccessibleWidget::child(index);
+    return index == 0 ? button : QAccessibleWidget::child(index - 1);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    QAccessibleInterface* button = Button();
+    if (button == nullptr) return QAccessibleWidget::indexOfChild(child);
+    if (child == button) return 0;
+    const int index = QAccessibleWidget::indexOfChild(child);
+    return index < 0 ? index : index + 1;
+  }
+
+ private:
+  QAccessibleInterface* Button() const {
+    QToolButton* button = m_window.isNull() ? nullptr : m_window->SystemMenuButton();
+    return button != nullptr ? QAccessible::queryAccessibleInterface(button) : nullptr;
+  }
+  QPointer<DialogWindow> m_window;
+};
+
+// The system-menu button: a button that opens a menu, pressed by Alt+Space or Alt+minus, whose
+// parent is the window that lists it.
+class SystemMenuButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit SystemMenuButtonAccessible(QToolButton* button)
+      : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(widget()->window());
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.hasPopup = true;
+    return state;
+  }
+  QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction() || action == showMenuAction()) {
+      static_cast<QToolButton*>(widget())->click();
+    }
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action != pressAction() && action != showMenuAction()) return {};
+    return {QKeySequence(Qt::ALT | Qt::Key_Space).toString(QKeySequence::NativeText),
+            QKeySequence(Qt::ALT | Qt::Key_Minus).toString(QKeySequence::NativeText)};
+  }
+};
+
+// A check box of a dialog. Qt's own answers an assistive technology's Toggle by toggling the
+// box without a click, so the window's handler of the click never ran: "Power Response" ended
+// up ticked beside "Output Response" and the chart stayed as it was. Here Toggle clicks, as a
+// user's click does; the rest is what Qt's check box says.
+class CheckBoxAccessible : public QAccessibleWidget {
+ public:
+  explicit CheckBoxAccessible(QCheckBox* box) : QAccessibleWidget(box, QAccessible::CheckBox) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind != QAccessible::Name || !widget()->accessibleName().isEmpty()) {
+      return QAccessibleWidget::text(kind);
+    }
+    return SpokenLabel(Box()->text(), true);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Box()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList{toggleAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == toggleAction()) {
+      if (Box()->isEnabled()) Box()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action != toggleAction()) return QAccessibleWidget::keyBindingsForAction(action);
+    const QKeySequence mnemonic = QKeySequence::mnemonic(Box()->text());
+    return mnemonic.isEmpty() ? QStringList{}
+                              : QStringList{mnemonic.toString(QKeySequence::NativeText)};
+  }
+
+ private:
+  QCheckBox* Box() const { return static_cast<QCheckBox*>(widget()); }
+};
+
+QAccessibleInterface* DialogParts(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr) return nullptr;
+  auto* window = dynamic_cast<DialogWindow*>(widget->window());
+  if (window == nullptr) return nullptr;
+  if (widget == window) return new WindowAccessible(window);
+  if (widget == window->Client()) return new ClientAccessible(window);
+  if (widget == window->SystemMenuButton()) {
+    return new SystemMenuButtonAccessible(window->SystemMenuButton());
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) return new CheckBoxAccessible(box);
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleInterfaces() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&DialogParts);
+    return true;
+  }();
+  (void)installed;
+}
+
+void NotifyPictureChanged(DialogWindow* window) {
+  if (!QAccessible::isActive()) return;
+  auto* client =
+      dynamic_cast<ClientAccessible*>(QAccessible::queryAccessibleInterface(window->Client()));
+  QAccessibleInterface* picture = client != nullptr ? client->Picture() : nullptr;
+  if (picture == nullptr) return;
+  QAccessibleEvent name(picture, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&name);
+  QAccessibleEvent description(picture, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&description);
+}
+
+}  // namespace orvanto
