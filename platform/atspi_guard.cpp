@@ -4,14 +4,18 @@
 #include "platform/atspi_guard.h"
 
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QLatin1StringView>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QString>
+#include <QStringView>
+#include <QVariantList>
 #include <optional>
 
 namespace orvanto {
@@ -21,9 +25,47 @@ namespace {
 // The name under which Qt's bridge keeps its connection to the accessibility bus.
 constexpr QLatin1StringView kBridgeConnection("a11y");
 constexpr QLatin1StringView kProperties("org.freedesktop.DBus.Properties");
+constexpr QLatin1StringView kText("org.a11y.atspi.Text");
+
+// AT-SPI's text boundaries (AtspiTextBoundaryType) that Qt takes for words and sentences.
+constexpr uint kWordStart = 1;
+constexpr uint kSentenceEnd = 4;
+
+// The object a request is for: the bridge names each by its QAccessible id below its path.
+QAccessibleInterface* Addressed(const QDBusMessage& message) {
+  const QString prefix = QString::fromLatin1(kAtSpiAccessiblePath) + u'/';
+  const QString path = message.path();
+  if (!path.startsWith(prefix)) return nullptr;
+  bool isNumber = false;
+  const QAccessible::Id id = QStringView(path).sliced(prefix.size()).toUInt(&isNumber);
+  return isNumber ? QAccessible::accessibleInterface(id) : nullptr;
+}
+
+// The word or sentence at the end of an edit's text: nothing is there, as for a character.
+std::optional<QDBusMessage> TextAnswer(const QDBusMessage& message) {
+  if (message.member() != u"GetTextAtOffset" || message.signature() != u"iu") {
+    return std::nullopt;
+  }
+  const uint boundary = message.arguments().at(1).toUInt();
+  if (boundary < kWordStart || boundary > kSentenceEnd) return std::nullopt;
+  QAccessibleInterface* target = Addressed(message);
+  if (target == nullptr || !target->isValid() || target->textInterface() == nullptr ||
+      qobject_cast<QLineEdit*>(target->object()) == nullptr) {
+    return std::nullopt;
+  }
+  const QAccessibleTextInterface* text = target->textInterface();
+  const int length = text->characterCount();
+  int offset = message.arguments().at(0).toInt();
+  // Qt's conventions: -2 is the caret, -1 the end.
+  if (offset == -2) offset = text->cursorPosition();
+  if (offset == -1) offset = length;
+  if (length == 0 || offset != length) return std::nullopt;
+  return message.createReply(QVariantList{QString(), -1, -1});
+}
 
 // The answer the guard gives in the bridge's place, if any.
 std::optional<QDBusMessage> GuardAnswer(const QDBusMessage& message) {
+  if (message.interface() == kText) return TextAnswer(message);
   if (message.interface() != kProperties) return std::nullopt;
   const QString member = message.member();
   const QString signature = message.signature();

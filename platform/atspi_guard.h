@@ -9,6 +9,10 @@
 //   fetch all properties at once (GDBus proxies, zbus, busctl) send GetAll. Here only Get (ss)
 //   and Set (ssv) reach the bridge; GetAll is answered NotSupported, so that the client asks
 //   for each property with Get, and any other Properties call is refused as invalid.
+// - Text.GetTextAtOffset of an edit, for the word or the sentence at the end of its text (where
+//   the caret stands after typing): Qt's textAtOffset looks for the next boundary after the
+//   last one for ever, and the program hangs. The guard answers as Qt does for the character
+//   there: nothing (empty, -1, -1).
 //
 // The bridge serves every object under one path of its connection to the accessibility bus; the
 // guard takes that place and keeps the bridge as its parent, so the two live and die together.

@@ -31,6 +31,7 @@ namespace {
 
 constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
 constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
+constexpr char kText[] = "org.a11y.atspi.Text";
 constexpr char kRoot[] = "/org/a11y/atspi/accessible/root";
 constexpr char kNull[] = "/org/a11y/atspi/null";
 constexpr char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
@@ -245,6 +246,36 @@ TEST_F(AtSpiSession, EveryObjectAnswersGetAllAndTheProgramLivesOn) {
                   .type(),
               QDBusMessage::ReplyMessage);
   }
+  EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// Orca asks for the word at the caret as it moves by words, and the caret of an edit stands at
+// the end of its text after typing. Qt 6.4's textAtOffset looked for the end of that word for
+// ever: the program hung, its window frozen.
+TEST_F(AtSpiSession, EveryEditAnswersForTheWordAndSentenceAtTheEndOfItsText) {
+  int edits = 0;
+  for (const QString& path : Tree()) {
+    const QDBusMessage interfaces = Call(path, kAccessible, "GetInterfaces", {});
+    if (!interfaces.arguments().value(0).toStringList().contains(QLatin1StringView(kText))) {
+      continue;
+    }
+    SCOPED_TRACE(Name(path));
+    ++edits;
+    const QDBusMessage count = Call(path, kProperties, "Get",
+                                    {QString::fromLatin1(kText), QStringLiteral("CharacterCount")});
+    const int length = count.arguments().value(0).value<QDBusVariant>().variant().toInt();
+    ASSERT_GT(length, 0);
+    for (const int offset : {length, -1}) {
+      for (const uint boundary : {1u, 2u, 3u, 4u}) {  // word and sentence, start and end
+        const QDBusMessage reply = Call(path, kText, "GetTextAtOffset", {offset, boundary});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << "offset " << offset << ", boundary " << boundary << ": "
+            << reply.errorMessage().toStdString();
+      }
+    }
+  }
+  // The main window's twelve edits, the hidden Peak among them.
+  EXPECT_EQ(edits, 12);
   EXPECT_EQ(m_program.state(), QProcess::Running);
 }
 

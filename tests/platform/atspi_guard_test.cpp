@@ -1,8 +1,8 @@
 // The guard in front of Qt's AT-SPI bridge, on a peer-to-peer D-Bus connection inside the test
 // (no bus daemon): a stand-in takes the bridge's place, and the test sends what an assistive
-// technology sends. Which requests reach the bridge, which the guard answers, and that the guard
-// takes its place when accessibility becomes active. The real bridge is tested with the program
-// (tests/app/atspi_session_test.cpp).
+// technology sends. Which requests reach the bridge, which the guard answers (among them text
+// requests to real edits), and that the guard takes its place when accessibility becomes active.
+// The real bridge is tested with the program (tests/app/atspi_session_test.cpp).
 
 #include "platform/atspi_guard.h"
 
@@ -14,6 +14,8 @@
 #include <QDBusServer>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -75,6 +77,9 @@ class Peers {
         QDBusMessage::createMethodCall(QString(), QString::fromLatin1(path),
                                        QString::fromLatin1(interface), QString::fromLatin1(member));
     call.setArguments(arguments);
+    return Send(call);
+  }
+  QDBusMessage Send(const QDBusMessage& call) {
     return m_client->call(call, QDBus::BlockWithGui, 5000);
   }
 
@@ -120,6 +125,62 @@ TEST(AtSpiGuard, HandsTheBridgeWhatItServesAndAnswersTheRest) {
     } else {
       EXPECT_EQ(reply.errorName().toStdString(), c.error);
       EXPECT_EQ(Listed(peers.bridge.handed), "");
+    }
+  }
+}
+
+// Qt's textAtOffset of a line edit never returns for the word or the sentence at the end of the
+// text; the guard answers those for it, and hands every other text request on.
+TEST(AtSpiGuard, AnswersForTheWordOrSentenceAtTheEndOfAnEdit) {
+  Peers peers(QStringLiteral("atspi-guard-test"));
+  ASSERT_TRUE(GuardAtSpiBridge(peers.BridgeEnd()));
+  QLineEdit edit(QStringLiteral("0.7"));
+  QLineEdit empty;
+  QPushButton button(QStringLiteral("Calculate"));
+  const auto pathOf = [](QWidget* widget) {
+    return QString::fromLatin1(kAtSpiAccessiblePath) + u'/' +
+           QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
+  };
+  struct Case {
+    const char* name;
+    QWidget* widget;
+    int offset;
+    uint boundary;  // AtspiTextBoundaryType
+    int caret;
+    bool answered;  // false: the bridge answers
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"word start at the end",     &edit,   3,  1, 3, true},
+      {"word end at the end",       &edit,   3,  2, 3, true},
+      {"sentence start at the end", &edit,   3,  3, 3, true},
+      {"sentence end at the end",   &edit,   3,  4, 3, true},
+      {"the end as -1",             &edit,   -1, 1, 0, true},
+      {"the caret at the end",      &edit,   -2, 1, 3, true},
+      {"the caret inside",          &edit,   -2, 1, 1, false},
+      {"a word inside",             &edit,   2,  1, 3, false},
+      {"past the end",              &edit,   4,  1, 3, false},
+      {"a character at the end",    &edit,   3,  0, 3, false},
+      {"a line at the end",         &edit,   3,  5, 3, false},
+      {"an empty edit",             &empty,  0,  1, 0, false},
+      {"no edit",                   &button, 0,  1, 0, false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (auto* lineEdit = qobject_cast<QLineEdit*>(c.widget)) lineEdit->setCursorPosition(c.caret);
+    peers.bridge.handed.clear();
+    QDBusMessage call = QDBusMessage::createMethodCall(QString(), pathOf(c.widget),
+                                                       QStringLiteral("org.a11y.atspi.Text"),
+                                                       QStringLiteral("GetTextAtOffset"));
+    call << c.offset << c.boundary;
+    const QDBusMessage reply = peers.Send(call);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    if (c.answered) {
+      EXPECT_EQ(reply.arguments(), (QVariantList{QString(), -1, -1}));
+      EXPECT_EQ(Listed(peers.bridge.handed), "");
+    } else {
+      EXPECT_EQ(Listed(peers.bridge.handed), "GetTextAtOffset");
     }
   }
 }
