@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/atspi_guard.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
 #include "platform/qt_text.h"
@@ -319,6 +320,7 @@ QAccessibleInterface* DialogParts(const QString&, QObject* object) {
 void InstallAccessibleInterfaces() {
   static const bool installed = [] {
     QAccessible::installFactory(&DialogParts);
+    InstallAtSpiGuard();
     return true;
   }();
   (void)installed;

@@ -39,7 +39,8 @@ std::vector<EditLabels> FindEditLabels(std::span<const ControlTemplate> controls
 // its end, or the '&' that marks a mnemonic ("Qtc: " -> "Qtc", " liters" -> "liters").
 QString SpokenLabel(const QString& text, bool mnemonics);
 
-// Makes Qt ask this program for the interfaces of its dialog windows' own parts. Once per run.
+// Makes Qt ask this program for the interfaces of its dialog windows' own parts, and puts the
+// guard of atspi_guard.h in front of Qt's AT-SPI bridge. Once per run.
 void InstallAccessibleInterfaces();
 
 // Tells an assistive technology that listens that the window's picture shows something new.
