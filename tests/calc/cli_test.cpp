@@ -222,9 +222,9 @@ TEST(Help, DocumentsEveryOptionAndTheExitStatusesOnStandardOutput) {
   EXPECT_NE(run.out.find("\n  -h,--help "), std::string::npos);
   EXPECT_NE(run.out.find("\n  --version "), std::string::npos);
   for (const char* option :
-       {"--units",    "--qtc",    "--qts",    "--vas",  "--fs",     "--qes",   "--pmax",
-        "--diameter", "--xmax",   "--vb",     "--box",  "--length", "--width", "--depth",
-        "--json",     "--curves", "--design", "--save", "--chart",  "--power"}) {
+       {"--units",  "--qtc",  "--qts",   "--vas",    "--fs",    "--qes",    "--pmax", "--diameter",
+        "--xmax",   "--vb",   "--box",   "--length", "--width", "--depth",  "--json", "--curves",
+        "--design", "--save", "--chart", "--power",  "--batch", "--threads"}) {
     EXPECT_NE(run.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     // Each option has an example line of its own that uses it.
     EXPECT_EQ(std::count_if(examples.begin(), examples.end(),
@@ -236,8 +236,10 @@ TEST(Help, DocumentsEveryOptionAndTheExitStatusesOnStandardOutput) {
         << option;
   }
   for (const char* section :
-       {"Exit status:\n  0  success\n  1  the calculation stopped", "\n  2  usage or input error",
-        "Design files:\n", "How the values combine:\n", "Examples:\n"}) {
+       {"Exit status:\n  0  success", "\n  1  the calculation stopped",
+        "\n  2  usage or input error", "Design files:\n", "How the values combine:\n",
+        "Many drivers (--batch):\n", "\n    line,name,status,qtc,vb,fb,f3,peak,message\n",
+        "Examples:\n"}) {
     EXPECT_NE(run.out.find(section), std::string::npos) << section;
   }
   std::size_t start = 0;
