@@ -65,17 +65,18 @@ class ScratchFolder {
 };
 
 // Runs orvanto-calc with `args`; standard output goes to `stdoutPath` when one is given (to
-// try a device that refuses writes), else it is captured. `environment` entries ("NAME=value")
-// are added to the test's own environment.
+// try a device that refuses writes), else it is captured; standard input comes from
+// `stdinPath`. `environment` entries ("NAME=value") are added to the test's own environment.
 inline CompanionRun RunCompanion(const std::vector<std::string>& args,
                                  const std::vector<std::string>& environment = {},
-                                 const std::string& stdoutPath = "") {
+                                 const std::string& stdoutPath = "",
+                                 const std::string& stdinPath = "/dev/null") {
   ScratchFolder capture;
   const std::string outPath = stdoutPath.empty() ? capture / "stdout" : stdoutPath;
   const std::string errPath = capture / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
