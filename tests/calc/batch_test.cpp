@@ -222,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderTest, testing::Values(
     HeaderCase{"OnlyBlankLines", "\n  \r\n\t\n", "in.csv: no header row naming the columns" + kColumns},
     HeaderCase{"UnknownColumn", "name,qts,qst\n", "in.csv:1: column 3, \"qst\": unknown column" + kColumns},
     HeaderCase{"DataWithoutAHeader", "W1,0.3\n", "in.csv:1: column 1, \"W1\": unknown column" + kColumns},
+    // What the message shows of a heading cannot end it early or drive a terminal.
+    HeaderCase{"ControlBytesShownEscaped", std::string("name,\x1b[2J\x00\x7f", 11),
+        "in.csv:1: column 2, \"\\x1b[2J\\x00\\x7f\": unknown column" + kColumns},
+    HeaderCase{"PrintableUtf8ShownAsItIs", "Qualit\xc3\xa4t\n", "in.csv:1: column 1, \"Qualit\xc3\xa4t\": unknown column" + kColumns},
+    HeaderCase{"BytesThatAreNoUtf8ShownEscaped", "a\xff\xc3(\xc0\x80\xed\xa0\x80\xc2\x9b\n",
+        "in.csv:1: column 1, \"a\\xff\\xc3(\\xc0\\x80\\xed\\xa0\\x80\\xc2\\x9b\": unknown column" + kColumns},
     HeaderCase{"UnitsAreNoColumn", "units\n", "in.csv:1: column 1, \"units\": unknown column" + kColumns},
     HeaderCase{"RepeatedColumn", "\nname,qts, QTS\n", "in.csv:2: column 3, \"QTS\": the same column as column 2"},
     HeaderCase{"RepeatedName", "Name,name\n", "in.csv:1: column 2, \"name\": the same column as column 1"},
