@@ -395,5 +395,21 @@ TEST(Libraries, ARunWithoutAChartLoadsNoQtLibrary) {
   EXPECT_EQ(run.err.find("libQt"), std::string::npos) << run.err;
 }
 
+// Qt's notes while the chart module paints: its debug and info notes, and the one on the
+// runtime folder, are dropped; a warning is passed on as the program's, prefixed.
+TEST(Libraries, TheChartModulePassesOnOnlyQtsWarnings) {
+  ScratchFolder folder;
+  const std::string chart = folder / "chart.png";
+  auto run = RunCompanion({"--chart", chart},
+                          {"XDG_RUNTIME_DIR=", "QT_LOGGING_RULES=*.debug=true\n*.info=true"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  run = RunCompanion({"--chart", chart}, {"QT_SCALE_FACTOR_ROUNDING_POLICY=bogus"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "orvanto-calc: Unknown scale factor rounding policy: bogus. Supported values are: "
+            "Round, Ceil, Floor, RoundPreferFloor, PassThrough.\n");
+}
+
 }  // namespace
 }  // namespace orvanto
