@@ -23,25 +23,20 @@
 
 #include "calc/core/csv_lines.h"
 #include "tests/calc/run_companion.h"
+#include "tests/ui/window_driver.h"
 
 namespace orvanto {
 namespace {
 
 using nlohmann::json;
+using test::CaseName;
+using test::PrintTo;
 using test::ReadWholeFile;
 using test::RunCompanion;
 using test::ScratchFolder;
 using test::WriteWholeFile;
 
 using Args = std::vector<std::string>;
-
-std::string TestName(const char* name) {
-  std::string out;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) out += *c;
-  }
-  return out;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -198,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchAgreementTest, testing::Values(
         "units = \"english\"\nvas = 7\nqtc = 0.9\n",
         {"vb"},
         {{"80"}, {"150.25"}}}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<AgreementCase>);
 // clang-format on
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchStatusTest, testing::Values(
     StatusCase{"ThreadsNeedABatch", "", {"--threads", "2"}, 2, "", "orvanto-calc: --threads requires --batch\n" + kSeeHelp},
     StatusCase{"NoThreads", "name\n", {"--batch", "FILE", "--threads", "0"}, 2, "",
         "orvanto-calc: --threads: Value 0 not in range 1 to 1024\n" + kSeeHelp}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<StatusCase>);
 // clang-format on
 
 TEST(BatchStatus, AStandardOutputThatRefusesWritesIsAnError) {

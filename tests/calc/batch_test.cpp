@@ -18,17 +18,13 @@
 #include <vector>
 
 #include "calc/core/report.h"
+#include "tests/ui/window_driver.h"
 
 namespace orvanto::calc {
 namespace {
 
-std::string TestName(const char* name) {
-  std::string out;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) out += *c;
-  }
-  return out;
-}
+using test::CaseName;
+using test::PrintTo;
 
 LineReader::Read FromText(const std::string& text, std::size_t piece = 1 << 16) {
   return [&text, piece, at = std::size_t{0}](char* buffer, std::size_t size) mutable {
@@ -122,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowTest, testing::Values(
         "3,B,stopped,0,,,,,Operation Stopped: Qtc can't equal 0\n"
         "4,C,bad,,,,,,qtc" + kNotANumber + "\n"
         "5,D,ok,1,24.6581,70.1754,55.1685,1.249387366083,\n", 1, 1}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<RowCase>);
 // clang-format on
 
 TEST(Batch, TheFirstFailureIsCounted) {
@@ -239,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderTest, testing::Values(
     HeaderCase{"BadQuoting", "\"name\n", "in.csv:1: a quoted field does not end on its line"},
     HeaderCase{"TooLong", "name," + std::string(70000, ' ') + "qts\n",
         "in.csv:1: the header row is longer than 65536 bytes"}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<HeaderCase>);
 // clang-format on
 
 // ---------------------------------------------------------------------------------------------
@@ -379,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowsProgressTest, testing::Values(
     ShowCase{"NotATerminal", false, kProgressMinBytes * 10, false},
     ShowCase{"SmallFile", true, kProgressMinBytes - 1, false},
     ShowCase{"PipeOfUnknownSize", true, std::nullopt, false}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<ShowCase>);
 // clang-format on
 
 struct BarCase {

@@ -3,6 +3,7 @@
 // over the cap, a line of a gigabyte).
 
 #include "calc/core/csv_lines.h"
+#include "tests/ui/window_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,8 @@
 namespace orvanto::calc {
 namespace {
 
-std::string TestName(const char* name) {
-  std::string out;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) out += *c;
-  }
-  return out;
-}
+using test::CaseName;
+using test::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // Splitting a line
@@ -63,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTest, testing::Values(
     SplitCase{"DoubledQuoteThenNoEnd", "\"a\"\"", {}, "a quoted field does not end on its line"},
     SplitCase{"TextAfterTheClosingQuote", "\"a\"b,c", {},
         "a quoted field goes on after its closing quote"}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<SplitCase>);
 // clang-format on
 
 // A field written back reads as the same bytes, alone and between others.
@@ -160,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineReaderTest, testing::Values(
     ReaderCase{"FarOverTheCap", std::string(100000, 'x') + "\nok\n" + std::string(70000, 'y'), 8,
         {{1, "<too long>"}, {2, "ok"}, {3, "<too long>"}}},
     ReaderCase{"ByteOrderMarkDoesNotCount", kBom + "12345678\n", 8, {{1, "12345678"}}}),
-    [](const auto& info) { return TestName(info.param.name); });
+    CaseName<ReaderCase>);
 // clang-format on
 
 // A gigabyte without a line end is read through a buffer that never grows.
