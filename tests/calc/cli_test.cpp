@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/calc/run_companion.h"
+#include "tests/reference_image.h"
 #include "tests/ui/window_driver.h"
 
 namespace orvanto {
@@ -325,6 +328,20 @@ TEST(Files, ASuccessfulRunWritesEveryFileWhole) {
   EXPECT_EQ(ReadWholeFile(folder / "curves.csv"),
             RunCompanion({"--qtc", "1", "--curves", "-"}).out);
   EXPECT_NE(ReadWholeFile(folder / "design.toml").find("\nqtc = 1.0  #"), std::string::npos);
+}
+
+// The chart the README shows (calc/examples/power-response.png) is the one orvanto-calc paints
+// for the README's command, in the tests' fonts; ORVANTO_UPDATE_IMAGES=1 rewrites it.
+TEST(Files, TheReadmesChartIsTheOnePainted) {
+  ScratchFolder folder;
+  const std::string chart = folder / "power-response.png";
+  const auto run = RunCompanion({"--qtc", "0.8", "--fs", "30", "--chart", chart, "--power"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, RunCompanion({"--qtc", "0.8", "--fs", "30"}).out);
+  QImage painted;
+  ASSERT_TRUE(painted.load(QString::fromStdString(chart), "PNG"));
+  EXPECT_TRUE(test::MatchesReferenceImage(
+      painted, QStringLiteral(ORVANTO_SOURCE_DIR "/calc/examples/power-response.png")));
 }
 
 // A run that stops, or fails to write one of its files, leaves the files that were there as
