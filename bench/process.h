@@ -35,7 +35,9 @@ inline std::string ExecutableDirectory() {
 struct ProcessRun {
   long long startNs;   // on the monotonic clock, just before the spawn
   double wallMs;       // from then to the reaping
-  double peakMb;       // the child's peak resident set
+  double peakMb;       // the child's peak resident set: at least the spawner's own, in
+                       // whose memory the child starts and whose peak the kernel keeps at
+                       // the exec; spawn from a small process to see the child's own
   std::string output;  // its standard output, when kept
 };
 
