@@ -494,6 +494,7 @@ int RunBatchFile(const Options& options, const RunInputs& base,
   settings.json = options.json;
   settings.box = box;
   settings.threads = options.threads != 0 ? options.threads : AvailableProcessors();
+  if (options.json) settings.chunkRows = kBatchJsonChunkRows;
   const BatchCounts counts =
       RunBatch(read, name, base, settings, write, [&](std::uint64_t bytesRead) {
         if (progress) progress->Show(bytesRead);
