@@ -36,8 +36,8 @@ namespace orvanto::calc {
 inline constexpr std::size_t kMaxBatchLineBytes = 64 * 1024;
 // Rows a thread takes at a time (see the batch benchmark for what the size gives).
 inline constexpr std::size_t kBatchChunkRows = 1024;
-// For JSON lines, whose rows are some 900 bytes each: half the chunk holds the memory under way
-// at 28 instead of 53 MB on 16 threads as fast (256 rows: 17 MB, 10 % slower).
+// JSON lines' rows are some 900 bytes each: chunks of 512 keep the peak memory on 16 threads
+// at 28 MB instead of 53, as fast (256 rows: 17 MB, but 10 % slower).
 inline constexpr std::size_t kBatchJsonChunkRows = 512;
 
 // What one of the header's columns holds.
