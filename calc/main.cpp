@@ -44,6 +44,7 @@ constexpr int kStopped = 1;
 constexpr int kUsage = 2;
 
 constexpr std::string_view kStandardOutput = "-";
+constexpr std::string_view kStandardInput = "-";
 
 void Complain(std::string_view message) {
   // One prefix per line, so that every line of a multi-line message says who speaks.
@@ -460,7 +461,7 @@ class ProgressLine {
 // --batch: the rows of the file run on top of the options' inputs, results to standard output.
 int RunBatchFile(const Options& options, const RunInputs& base,
                  const std::optional<BoxRequest>& box) {
-  const bool standardInput = options.batch == kStandardOutput;
+  const bool standardInput = options.batch == kStandardInput;
   const std::string name = standardInput ? "standard input" : options.batch;
   const int fd = standardInput ? STDIN_FILENO : open(options.batch.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw InputError("--batch: cannot read " + name + ": " + std::strerror(errno));
