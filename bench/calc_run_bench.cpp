@@ -1,117 +1,119 @@
-// One run of orvanto-calc as a whole process beside /bin/true, timed in turn in the same run:
-// what a script pays for each call. Time runs from just before the spawn to the reaping of the
-// child (monotonic clock); memory is the child's peak resident set (wait4's ru_maxrss).
+// Whole orvanto-calc runs beside /bin/true, all timed in turn in the same run: what a script
+// pays for each call. A forward run of the defaults without a chart (its results printed to
+// /dev/null), and a chart run in each display (--chart, and --chart --power), which loads the
+// chart module with Qt. Time runs from just before a child is spawned to its reaping, teardown
+// included (monotonic clock); memory is its peak resident set (wait4's ru_maxrss).
 //
-//   calc_run_bench [--runs N] [--warmup N] [-- ARGS...]
+//   calc_run_bench [--runs N] [--warmup N]              the three runs and /bin/true
+//   calc_run_bench [--runs N] [--warmup N] -- ARGS...   orvanto-calc ARGS and /bin/true
 //
-// Without ARGS the run is a forward run of the defaults with its results printed (to
-// /dev/null); ARGS replace that, e.g. `-- --qtc 0.8 --json`. The figures are printed; nothing
-// passes or fails on them.
+// The figures are printed; nothing passes or fails on them.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/measure.h"
-
-extern char** environ;
+#include "bench/process.h"
 
 namespace {
 
-using orvanto::bench::MonotonicNs;
-using orvanto::bench::Spread;
+using orvanto::bench::ParseCount;
 using orvanto::bench::SpreadOf;
 
-struct Sample {
-  double ms;
-  double peakMb;
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<double> ms, mb;
 };
 
-// Spawns `args` with standard output and error on /dev/null and reaps it.
-std::optional<Sample> TimeOnce(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const long long start = MonotonicNs();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
-  const long long end = MonotonicNs();
-  if (!WIFEXITED(status)) return std::nullopt;
-  return Sample{static_cast<double>(end - start) / 1e6,
-                static_cast<double>(usage.ru_maxrss) / 1024};
+void PrintRow(const std::string& name, const std::vector<double>& ms,
+              const std::vector<double>& mb) {
+  const auto t = SpreadOf(ms);
+  const auto m = SpreadOf(mb);
+  std::printf("  %-44s %7.2f [%6.2f .. %6.2f]", name.c_str(), t.median, t.min, t.max);
+  if (!mb.empty()) std::printf("   %6.1f [%5.1f .. %5.1f]", m.median, m.min, m.max);
+  std::printf("\n");
 }
 
-void PrintRow(const char* what, const Spread& s, const char* unit) {
-  std::printf("%-34s median %9.3f %s   min %9.3f   max %9.3f\n", what, s.median, unit, s.min,
-              s.max);
+int Run(std::vector<Contender> contenders, int runs, int warmup) {
+  contenders.push_back({"/bin/true", {"/bin/true"}, {}, {}});
+  const std::size_t n = contenders.size();
+  for (int round = 0; round < warmup + runs; ++round) {
+    // Each round runs them all, starting with another each time, so none always follows another.
+    for (std::size_t k = 0; k < n; ++k) {
+      Contender& c = contenders[(static_cast<std::size_t>(round) + k) % n];
+      const auto figures = orvanto::bench::RunProcess(c.argv);
+      if (!figures) return 1;
+      if (round < warmup) continue;
+      c.ms.push_back(figures->wallMs);
+      c.mb.push_back(figures->peakMb);
+    }
+  }
+
+  std::printf("Whole processes, %d runs each after %d warm-up, in turn (median [min .. max])\n\n",
+              runs, warmup);
+  std::printf("  %-44s %-28s   %s\n", "", "wall ms", "peak memory MB");
+  for (const Contender& c : contenders) PrintRow(c.name, c.ms, c.mb);
+  std::printf("\nAbove /bin/true, round by round (ms):\n");
+  const Contender& yardstick = contenders.back();
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    std::vector<double> above;
+    for (std::size_t i = 0; i < contenders[k].ms.size(); ++i) {
+      above.push_back(contenders[k].ms[i] - yardstick.ms[i]);
+    }
+    PrintRow(contenders[k].name, above, {});
+  }
+  return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int runs = 101;
-  int warmup = 5;
-  std::vector<std::string> calc = {ORVANTO_CALC_EXECUTABLE};
+int main(int argc, char* argv[]) {
+  int runs = 51;
+  int warmup = 3;
+  std::vector<std::string> args;
   bool ownArgs = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--warmup" && i + 1 < argc) {
-      warmup = std::max(0, std::atoi(argv[++i]));
-    } else if (arg == "--") {
-      calc.insert(calc.end(), argv + i + 1, argv + argc);
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = ParseCount(argv[++i], 1, 10000);
+    } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
+      warmup = ParseCount(argv[++i], 0, 100);
+    } else if (std::strcmp(argv[i], "--") == 0) {
+      args.assign(argv + i + 1, argv + argc);
       ownArgs = true;
       break;
     } else {
-      std::fprintf(stderr, "usage: calc_run_bench [--runs N] [--warmup N] [-- ARGS...]\n");
+      std::fprintf(stderr, "usage: %s [--runs N] [--warmup N] [-- ARGS...]\n", argv[0]);
       return 2;
     }
   }
-  const std::vector<std::string> yardstick = {"/bin/true"};
-
-  std::vector<double> calcMs, trueMs, differenceMs, calcMb, trueMb;
-  for (int i = -warmup; i < runs; ++i) {
-    const auto a = TimeOnce(calc);
-    const auto b = TimeOnce(yardstick);
-    if (!a || !b) {
-      std::fprintf(stderr, "calc_run_bench: a child could not be run\n");
-      return 1;
-    }
-    if (i < 0) continue;
-    calcMs.push_back(a->ms);
-    trueMs.push_back(b->ms);
-    differenceMs.push_back(a->ms - b->ms);
-    calcMb.push_back(a->peakMb);
-    trueMb.push_back(b->peakMb);
+  const std::string calc = ORVANTO_CALC_EXECUTABLE;
+  if (ownArgs) {
+    std::vector<std::string> command = {calc};
+    command.insert(command.end(), args.begin(), args.end());
+    std::string name = "orvanto-calc";
+    for (const std::string& arg : args) name += " " + arg;
+    return Run({{name, command, {}, {}}}, runs, warmup);
   }
 
-  std::printf("orvanto-calc %s beside /bin/true, %d runs each in turn (%d warm-up)\n",
-              ownArgs ? "with the given options" : "forward run of the defaults", runs, warmup);
-  PrintRow("orvanto-calc wall time", SpreadOf(calcMs), "ms");
-  PrintRow("/bin/true wall time", SpreadOf(trueMs), "ms");
-  PrintRow("difference, run by run", SpreadOf(differenceMs), "ms");
-  PrintRow("orvanto-calc peak memory", SpreadOf(calcMb), "MB");
-  PrintRow("/bin/true peak memory", SpreadOf(trueMb), "MB");
-  return 0;
+  char folder[] = "/tmp/calc_run_bench.XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    std::perror("calc_run_bench: a folder for the images");
+    return 1;
+  }
+  const std::string output = std::string(folder) + "/output.png";
+  const std::string power = std::string(folder) + "/power.png";
+  const int status =
+      Run({{"forward run, no chart", {calc}, {}, {}},
+           {"--chart (output response)", {calc, "--chart", output}, {}, {}},
+           {"--chart --power (power response)", {calc, "--chart", power, "--power"}, {}, {}}},
+          runs, warmup);
+  std::remove(output.c_str());
+  std::remove(power.c_str());
+  rmdir(folder);
+  return status;
 }

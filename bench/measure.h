@@ -1,6 +1,7 @@
 #pragma once
-// The timing loop of the benchmarks: a call run in batches, with the per-call time of the
-// median and of the fastest batch. The figures are printed; nothing passes or fails on them.
+// The timing of the benchmarks: a call run in batches, with the per-call time of the median and
+// of the fastest batch; the monotonic clock; the spread of a series of figures. The figures are
+// printed; nothing passes or fails on them. Whole processes are process.h's.
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +50,7 @@ struct Spread {
 };
 
 inline Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) return {0, 0, 0};
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;

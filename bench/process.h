@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the benchmarks that time whole processes: the monotonic clock (shared by parent and
-// child), the benchmark's own folder, a run of a command to its end with its wall time, peak
-// memory and output, the spread of a series of figures, and counts read from the command line.
+// Helpers of the benchmarks that time whole processes: the benchmark's own folder, a run of a
+// command to its end with its wall time, peak memory and output, and counts read from the
+// command line. The clock and the spread of a series of figures are measure.h's.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,25 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
+
 extern char** environ;
 
 namespace orvanto::bench {
-
-inline long long MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
 
 // The folder of the running executable, "." when it cannot be read.
 inline std::string ExecutableDirectory() {
@@ -41,7 +35,9 @@ inline std::string ExecutableDirectory() {
 struct ProcessRun {
   long long startNs;   // on the monotonic clock, just before the spawn
   double wallMs;       // from then to the reaping
-  double peakMb;       // the child's peak resident set
+  double peakMb;       // the child's peak resident set: at least the spawner's own, in
+                       // whose memory the child starts and whose peak the kernel keeps at
+                       // the exec; spawn from a small process to see the child's own
   std::string output;  // its standard output, when kept
 };
 
@@ -99,18 +95,6 @@ inline std::optional<ProcessRun> RunProcess(const std::vector<std::string>& argv
     return std::nullopt;
   }
   return run;
-}
-
-struct Spread {
-  double median, min, max;
-};
-
-inline Spread SpreadOf(std::vector<double> values) {
-  if (values.empty()) return {0, 0, 0};
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
 }
 
 // A whole number from `low` to `high`, or the end of the program with a message (status 2).

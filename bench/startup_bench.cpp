@@ -20,40 +20,34 @@
 // DejaVu Sans as the sans-serif family, the set-up the twin's pixel positions are those of)
 // unless others are set. The figures are printed; nothing passes or fails on them.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/measure.h"
+#include "bench/process.h"
 #include "platform/app.h"
 #include "platform/icon.h"
 #include "ui/design_dlg.h"
 #include "ui/resource.h"
 
-extern char** environ;
-
 namespace {
 
+using orvanto::bench::ExecutableDirectory;
 using orvanto::bench::MonotonicNs;
+using orvanto::bench::ParseCount;
+using orvanto::bench::ProcessRun;
+using orvanto::bench::RunProcess;
 using orvanto::bench::Spread;
 using orvanto::bench::SpreadOf;
 
@@ -169,14 +163,6 @@ struct RunFigures {
   std::vector<double> stepMs;
 };
 
-std::string ExecutableDirectory() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return ".";
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/'));
-}
-
 // The step times from the child's stamps ("stamp NAME NS" lines), the first from the spawn.
 std::vector<double> StepTimes(const std::string& output, long long startNs, long long paintNs) {
   std::vector<long long> stamps(kStepCount, -1);
@@ -204,54 +190,19 @@ std::vector<double> StepTimes(const std::string& output, long long startNs, long
   return times;
 }
 
-// Spawns `argv`, reads its stamps from its standard output and reaps it; nullopt on failure.
+// Runs `argv` to its end and reads its stamps from its standard output; nullopt on failure.
 std::optional<RunFigures> RunChild(const std::vector<std::string>& argv) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  // The offscreen platform's notes on stderr would drown the figures.
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  pid_t pid = 0;
-  const long long startNs = MonotonicNs();
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(spawned));
-    return std::nullopt;
-  }
-  std::string output;
-  char buffer[256];
-  for (;;) {
-    const ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got > 0) {
-      output.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  const std::optional<ProcessRun> run = RunProcess(argv, /*keepOutput=*/true);
+  if (!run) return std::nullopt;
   long long paintNs = 0;
-  const std::size_t reported = output.find("first_paint_ns ");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reported == std::string::npos ||
-      std::sscanf(output.c_str() + reported, "first_paint_ns %lld", &paintNs) != 1) {
-    std::fprintf(stderr, "%s did not report its first paint (status %d)\n", args[0], status);
+  const std::size_t reported = run->output.find("first_paint_ns ");
+  if (reported == std::string::npos ||
+      std::sscanf(run->output.c_str() + reported, "first_paint_ns %lld", &paintNs) != 1) {
+    std::fprintf(stderr, "%s did not report its first paint\n", argv[0].c_str());
     return std::nullopt;
   }
-  return RunFigures{static_cast<double>(paintNs - startNs) / 1e6,
-                    static_cast<double>(usage.ru_maxrss) / 1024.0,
-                    StepTimes(output, startNs, paintNs)};
+  return RunFigures{static_cast<double>(paintNs - run->startNs) / 1e6, run->peakMb,
+                    StepTimes(run->output, run->startNs, paintNs)};
 }
 
 struct Contender {
@@ -341,16 +292,6 @@ int RunComparison(int runs, int warmup) {
   std::printf("\nWhere the time goes (medians):\n");
   PrintSteps(contenders[0], contenders[1]);
   return 0;
-}
-
-int ParseCount(const char* text, int low, int high) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < low || value > high) {
-    std::fprintf(stderr, "expected a whole number from %d to %d, got \"%s\"\n", low, high, text);
-    std::exit(2);
-  }
-  return static_cast<int>(value);
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // orvanto-calc: the main window's Calculate, its inverse and the box calculator for scripts.
 // This file holds the options and the order of the steps; the rules are in calc/core.
 //
-// Exit status: 0 success, 1 the calculation stopped at one of its checks, 2 usage or input.
+// Exit status: 0 success, 1 the calculation stopped at one of its checks (with --batch: some
+// rows stopped or were bad), 2 usage or input.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,6 +27,7 @@
 #include <vector>
 
 #include "calc/core/atomic_file.h"
+#include "calc/core/batch.h"
 #include "calc/core/chart_image.h"
 #include "calc/core/design_file.h"
 #include "calc/core/report.h"
@@ -36,6 +44,7 @@ constexpr int kStopped = 1;
 constexpr int kUsage = 2;
 
 constexpr std::string_view kStandardOutput = "-";
+constexpr std::string_view kStandardInput = "-";
 
 void Complain(std::string_view message) {
   // One prefix per line, so that every line of a multi-line message says who speaks.
@@ -65,6 +74,8 @@ struct Options {
   std::string save;
   std::string chart;
   bool power = false;
+  std::string batch;
+  unsigned threads = 0;  // 0: every processor the process may use
 };
 
 constexpr const char* kFooter = R"(How the values combine:
@@ -115,17 +126,41 @@ Design files:
   Numbers are TOML integers or floats, inf and nan included. --save writes every key, each
   number so that it reads back as the same value, so --design gives the same run again.
 
+Many drivers (--batch):
+  The file is CSV: a header row naming its columns, then one driver a row. The columns, in any
+  order and letter case, blanks around them ignored: name (copied to the result row), and any
+  of qtc, qts, vas, fs, qes, pmax, diameter, xmax and vb (qtc or vb, never both), in the run's
+  unit system. Every column left out takes its value from the options, the design file or the
+  default, and a row's values are typed last, so they override both. An unknown, unnamed or
+  repeated column is an error (status 2). Each row must have one field per column, and each
+  number follows the window's reading rules (an empty field is no number). Fields may be quoted
+  ("12"" woofer, sealed"), but a quoted field ends on its line; blank lines are skipped, CRLF
+  line ends and a UTF-8 byte-order mark are read as well; a line over 65536 bytes is a bad row
+  and is skipped. - reads standard input.
+  Each row gives one result row, in the order of the file, as CSV with the columns
+    line,name,status,qtc,vb,fb,f3,peak,message
+  (with --box box_vb,box_length,box_width,box_depth before message), or with --json as one
+  JSON object a line: line, name, status and message, then what --json prints for one run.
+  status is ok, stopped (one of the nine checks; message holds its text) or bad (the row could
+  not be read or its box gives no Qtc; message says why). The other rows go on; the first
+  failed row and the count go to standard error. A progress bar shows on standard error when
+  it is a terminal and the file has 64 MiB or more. No colour is used, so NO_COLOR has nothing
+  to turn off.
+
 Exit status:
-  0  success
-  1  the calculation stopped at one of its nine checks (the message says which)
-  2  usage or input error (a bad option, number, file or box volume)
+  0  success (with --batch: every row ran through)
+  1  the calculation stopped at one of its nine checks (the message says which); with --batch:
+     at least one row stopped or was bad, each with its message in its result row
+  2  usage or input error (a bad option, number, file or box volume; with --batch a file that
+     cannot be read, or whose header row is missing or names an unknown or repeated column)
 
 Examples:
   orvanto-calc --qtc 0.8 --fs 30
   orvanto-calc --units english --vas 7 --diameter 12
   orvanto-calc --vb 50 --box --depth 20
   orvanto-calc --design woofer.toml --json --curves curves.csv
-  orvanto-calc --qts 0.4 --save woofer.toml --chart response.png --power)";
+  orvanto-calc --qts 0.4 --save woofer.toml --chart response.png --power
+  orvanto-calc --batch drivers.csv --units english --qtc 0.8 > results.csv)";
 
 // --help: each option on a line of its own with its description wrapped beneath or beside
 // it, at most kHelpWidth columns, and no CLI11 annotations ("Needs:", "Excludes:").
@@ -276,6 +311,25 @@ void DefineOptions(CLI::App& app, Options& options) {
                "Example: --chart power.png --power")
       ->group(chartGroup)
       ->needs(chart);
+
+  const char* batchGroup = "Many drivers";
+  auto* batch =
+      app.add_option("--batch", options.batch,
+                     "Read drivers from a CSV file, one a row under a header row naming the "
+                     "columns, and print one result row each; - is standard input.\n"
+                     "Example: --batch drivers.csv")
+          ->type_name("FILE")
+          ->group(batchGroup)
+          ->excludes("--curves")
+          ->excludes("--save")
+          ->excludes(chart);
+  app.add_option("--threads", options.threads,
+                 "Threads that compute the rows, 1 to 1024 (default: every processor this "
+                 "process may use).\nExample: --batch drivers.csv --threads 4")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u).description(""))
+      ->group(batchGroup)
+      ->needs(batch);
 }
 
 // Reads an option's text with the window's reading rules; a refusal is the window's message.
@@ -328,8 +382,10 @@ void CheckFiles(const CLI::App& app, const Options& options) {
   }
   for (const auto& [name, path] :
        {std::pair{"--curves", &options.curves}, std::pair{"--design", &options.design},
-        std::pair{"--save", &options.save}, std::pair{"--chart", &options.chart}}) {
-    const bool standardOutput = *path == kStandardOutput && std::string_view(name) != "--curves";
+        std::pair{"--save", &options.save}, std::pair{"--chart", &options.chart},
+        std::pair{"--batch", &options.batch}}) {
+    const bool standardOutput = *path == kStandardOutput && std::string_view(name) != "--curves" &&
+                                std::string_view(name) != "--batch";
     if (app.count(name) != 0 && (path->empty() || standardOutput)) {
       throw InputError(std::string(name) + ": give a file name");
     }
@@ -373,6 +429,87 @@ void WriteFiles(const Options& options, const RunOutcome& outcome) {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// The progress bar of a batch on standard error, redrawn at most ten times a second and erased
+// when the batch ends, however it ends.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::uint64_t totalBytes) : m_total(totalBytes) {}
+  ~ProgressLine() {
+    if (m_width == 0) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(m_width), "");
+    std::fflush(stderr);
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Show(std::uint64_t bytesRead) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_width != 0 && now - m_shown < std::chrono::milliseconds(100)) return;
+    m_shown = now;
+    const std::string text = ProgressBarText(bytesRead, m_total);
+    m_width = std::max(m_width, text.size());
+    std::fprintf(stderr, "\r%s", text.c_str());
+    std::fflush(stderr);
+  }
+
+ private:
+  std::uint64_t m_total;
+  std::size_t m_width = 0;  // of the widest text drawn; 0 before the first
+  std::chrono::steady_clock::time_point m_shown;
+};
+
+// --batch: the rows of the file run on top of the options' inputs, results to standard output.
+int RunBatchFile(const Options& options, const RunInputs& base,
+                 const std::optional<BoxRequest>& box) {
+  const bool standardInput = options.batch == kStandardInput;
+  const std::string name = standardInput ? "standard input" : options.batch;
+  const int fd = standardInput ? STDIN_FILENO : open(options.batch.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw InputError("--batch: cannot read " + name + ": " + std::strerror(errno));
+  const std::unique_ptr<const int, void (*)(const int*)> closer(
+      standardInput ? nullptr : &fd, [](const int* open) { close(*open); });
+
+  std::optional<std::uint64_t> size;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    size = static_cast<std::uint64_t>(status.st_size - std::max<off_t>(at, 0));
+  }
+  std::optional<ProgressLine> progress;
+  if (ShowsProgress(isatty(STDERR_FILENO) == 1, size)) progress.emplace(*size);
+
+  const auto read = [&](char* buffer, std::size_t capacity) -> std::size_t {
+    while (true) {
+      const ssize_t got = ::read(fd, buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) {
+        throw InputError("--batch: cannot read " + name + ": " + std::strerror(errno));
+      }
+    }
+  };
+  const auto write = [](std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      throw InputError(std::string("standard output: ") + std::strerror(errno));
+    }
+  };
+  BatchSettings settings;
+  settings.json = options.json;
+  settings.box = box;
+  settings.threads = options.threads != 0 ? options.threads : AvailableProcessors();
+  if (options.json) settings.chunkRows = kBatchJsonChunkRows;
+  const BatchCounts counts =
+      RunBatch(read, name, base, settings, write, [&](std::uint64_t bytesRead) {
+        if (progress) progress->Show(bytesRead);
+      });
+  progress.reset();
+  if (counts.firstFailedLine == 0) return kSuccess;
+  Complain(name + ":" + std::to_string(counts.firstFailedLine) + ": " + counts.firstFailure);
+  Complain(name + ": " + std::to_string(counts.stopped + counts.bad) + " of " +
+           std::to_string(counts.rows) + " rows failed (" + std::to_string(counts.stopped) +
+           " stopped, " + std::to_string(counts.bad) +
+           " bad); each has its message in its result row");
+  return kStopped;
+}
+
 int RunCompanion(int argc, char** argv) {
   CLI::App app(
       "orvanto-calc: the sealed-box design of Orvanto's main window without the "
@@ -404,6 +541,9 @@ int RunCompanion(int argc, char** argv) {
     return kUsage;
   }
   const InputLayer file = options.design.empty() ? InputLayer{} : ReadDesignFile(options.design);
+  if (app.count("--batch") != 0) {
+    return RunBatchFile(options, ResolveInputs(file, commandLine, false), box);
+  }
   const RunOutcome outcome = RunDesign(ResolveInputs(file, commandLine, options.power), box);
 
   if (outcome.stop) {

@@ -15,6 +15,9 @@ install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${ORVANTO_PACKA
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
                ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 orvanto_install_compressed(${PROJECT_BINARY_DIR}/debian/changelog ${ORVANTO_PACKAGE_DOCDIR})
+# The tags lintian gives wrongly, each with its reason, where lintian looks for them.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME orvanto)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvanto)
@@ -47,6 +50,12 @@ excursion and by the power rating.
 
 Lengths and volumes are shown in metric or English units, and a box
 calculator turns the volume into the length, width and depth of a
-rectangular box.")
+rectangular box.
+
+The package also holds orvanto-calc, which computes the same results on
+the command line, for scripts: forward from a target Q or inverse from a
+given box, with the box dimensions, the curves as CSV, the chart as a PNG
+image, JSON output, design files, and many drivers at once from a CSV
+file.")
 
 include(CPack)

@@ -66,12 +66,12 @@ void RestoreInputs(DesignRecord& record, const SavedInputs& saved, const Calcula
   record.m_bShowPower = saved.showPower;
 }
 
-void RunCalculation(DesignRecord& record) {
+void RunCalculation(DesignRecord& record, CurveWork curves) {
   record.m_bCalculated = 1;
   const bool english = record.m_bMetric != 1;
   if (english) record.ConvertToMetric();
   ComputeAlignment(record);
-  ComputeResponseCurves(record);
+  if (curves == CurveWork::kComputed) ComputeResponseCurves(record);
   if (english) record.ConvertToEnglish();
 }
 

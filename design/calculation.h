@@ -31,9 +31,13 @@ std::optional<CalculationStop> FindCalculationStop(const DesignRecord& record);
 // Puts back what the stop names (all eight parameters, or all but Qtc) and both toggles.
 void RestoreInputs(DesignRecord& record, const SavedInputs& saved, const CalculationStop& stop);
 
-// Sets m_bCalculated, converts an English record to metric, computes the alignment and the
-// curves, and converts back. Call only after FindCalculationStop found nothing.
-void RunCalculation(DesignRecord& record);
+// Whether a calculation fills the four curves. The window always does; a batch of many drivers,
+// which prints no curve, may leave them alone: the alignment's results do not depend on them.
+enum class CurveWork { kComputed, kSkipped };
+
+// Sets m_bCalculated, converts an English record to metric, computes the alignment and (unless
+// skipped) the curves, and converts back. Call only after FindCalculationStop found nothing.
+void RunCalculation(DesignRecord& record, CurveWork curves = CurveWork::kComputed);
 
 // Vb, Fb (Fc), F3 and the peak from a metric record.
 void ComputeAlignment(DesignRecord& record);

@@ -115,9 +115,16 @@ std::optional<double> NonFiniteValue(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
-// strtod in the "C" locale whatever the process's locale: overflow gives +-inf and underflow
-// the denormal or zero that strtod gives. The locale object lives for the whole process.
+// The nearest double, as strtod in the "C" locale gives it whatever the process's locale:
+// overflow gives +-inf and underflow the denormal or zero that strtod gives. std::from_chars
+// rounds as strtod does and takes a quarter of its time, which a batch of a million drivers
+// feels; it reports a value out of range instead of giving one, and then strtod reads it.
 double ConvertDecimal(std::string_view number) {
+  const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc() && end == digits.data() + digits.size()) return value;
+  // The locale object lives for the whole process.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   // A validated number is ASCII, so at most kMaxReadCharacters bytes; terminated here.
   std::array<char, kMaxReadCharacters + 1> buffer{};

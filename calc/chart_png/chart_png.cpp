@@ -13,7 +13,8 @@
 // QGuiApplication, without widgets: the window's background is its palette's window colour,
 // which the application's palette gives alike (the palette comes from the platform theme, and
 // the offscreen platform's one style, Fusion, leaves it as it is), and painting on an image
-// needs no widget.
+// needs no widget. Qt's messages meanwhile are passed on as the program's, or dropped
+// (PassOnQtMessage).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,11 +27,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QLatin1String>
+#include <QMessageLogContext>
 #include <QPalette>
 #include <QRect>
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -119,13 +123,31 @@ std::string WriteChart(const DesignRecord& record, const char* path) {
   return WriteFile(path, png);
 }
 
+// Qt's messages while the module's own application runs, as orvanto-calc's: its debug and
+// info notes are dropped, and so are QStandardPaths' notes on the runtime folder
+// ("XDG_RUNTIME_DIR not set, defaulting to ...", printed as a warning when the platform is
+// chosen), a folder the chart never uses; every other warning goes to standard error with the
+// program's prefix on each line, since it may explain a chart that looks wrong.
+void PassOnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  if (message.startsWith(QLatin1String("QStandardPaths: "))) return;
+  const QByteArray text = message.toUtf8();
+  for (const QByteArray& line : text.split('\n')) {
+    std::fprintf(stderr, "orvanto-calc: %s\n", line.constData());
+  }
+}
+
 std::string WriteChartInApplication(const DesignRecord& record, const char* path) {
   if (QCoreApplication::instance() != nullptr) {
+    // The process's own application: its messages are its own affair.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
       return "cannot paint the chart: this process runs a Qt application without a display";
     }
     return WriteChart(record, path);
   }
+  // For the rest of the process: Qt's libraries stay loaded, and note their unloading at its
+  // exit.
+  qInstallMessageHandler(PassOnQtMessage);
   // The application keeps argc and argv for its lifetime; it ends at the end of this block.
   char name[] = "orvanto-calc";
   char platformOption[] = "-platform";

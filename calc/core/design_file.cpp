@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "calc/core/printable_text.h"
 #include "calc/core/report.h"
 
 namespace orvanto::calc {
@@ -25,7 +26,7 @@ struct KeyError {
 };
 
 std::string Where(const std::string& sourceName, std::size_t line, std::string_view key) {
-  return sourceName + ":" + std::to_string(line) + ": " + std::string(key);
+  return sourceName + ":" + std::to_string(line) + ": " + PrintableText(key);
 }
 
 std::string_view TypeName(const toml::node& node) {
@@ -68,7 +69,7 @@ std::string ParseErrorMessage(const toml::parse_error& error, const std::string&
     }
   }
   return sourceName + ":" + std::to_string(line) + ":" +
-         std::to_string(error.source().begin.column) + ": " + std::string(description);
+         std::to_string(error.source().begin.column) + ": " + PrintableText(description);
 }
 
 // toml++ 3.3.0 asks of a code point at a token boundary whether it is non-ASCII blank space,
@@ -147,8 +148,8 @@ InputLayer ParseDesignFile(std::string_view text, const std::string& sourceName)
       } else if (name == "english") {
         layer.units = UnitSystem::kEnglish;
       } else if (node.is_string()) {
-        errors.push_back(
-            {line, where + ": expected \"metric\" or \"english\", found \"" + *name + "\""});
+        errors.push_back({line, where + ": expected \"metric\" or \"english\", found \"" +
+                                    PrintableText(*name) + "\""});
       } else {
         errors.push_back({line, where + ": expected \"metric\" or \"english\", found " +
                                     std::string(TypeName(node))});

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "calc/core/csv_lines.h"
 #include "design/number_text.h"
 
 namespace orvanto::calc {
@@ -88,10 +89,12 @@ std::string TextReport(const RunOutcome& outcome) {
   return out;
 }
 
-std::string JsonReport(const RunOutcome& outcome) {
+namespace {
+
+// Adds the report's keys to `report`.
+void AddReport(Json& report, const RunOutcome& outcome) {
   const DesignRecord& inputs = outcome.inputs.record;
   const UnitSystem units = UnitsOf(inputs);
-  Json report = Json::object();
   report["units"] = UnitSystemName(units);
   report["display"] = inputs.m_bShowPower == 1 ? "power" : "output";
 
@@ -114,7 +117,7 @@ std::string JsonReport(const RunOutcome& outcome) {
   if (outcome.stop) {
     // A stopped run has no results, but an inverse run has found its Qtc.
     report["results"] = outcome.qtcFromVb ? std::move(results) : Json(nullptr);
-    return report.dump(2) + "\n";
+    return;
   }
   for (const ResultLine& line : ResultLines(outcome.record)) {
     results[line.key] = Number(line.value, line.text, line.unit);
@@ -135,7 +138,80 @@ std::string JsonReport(const RunOutcome& outcome) {
         {"depth", dimension(box->depth, box->depthFixed)},
     };
   }
+}
+
+}  // namespace
+
+std::string JsonReport(const RunOutcome& outcome) {
+  Json report = Json::object();
+  AddReport(report, outcome);
   return report.dump(2) + "\n";
+}
+
+std::string_view BatchRowStatusName(BatchRowStatus status) {
+  switch (status) {
+    case BatchRowStatus::kOk:
+      return "ok";
+    case BatchRowStatus::kStopped:
+      return "stopped";
+    case BatchRowStatus::kBad:
+      break;
+  }
+  return "bad";
+}
+
+std::string BatchCsvHeader(bool box) {
+  return std::string("line,name,status,qtc,vb,fb,f3,peak,") +
+         (box ? "box_vb,box_length,box_width,box_depth," : "") + "message\n";
+}
+
+void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome,
+                       bool box) {
+  std::array<char, 24> line{};
+  out.append(line.data(), std::to_chars(line.data(), line.data() + line.size(), head.line).ptr);
+  out.push_back(',');
+  AppendCsvField(out, head.name);
+  out.push_back(',');
+  out.append(BatchRowStatusName(head.status));
+  out.push_back(',');
+  if (outcome != nullptr) {
+    out.append(FormatDouble(outcome->qtcFromVb.value_or(outcome->inputs.record.m_dQtc)));
+  }
+  // Vb, Fb, F3 and the peak, then the box's four fields: empty unless the row ran through.
+  const bool ran = outcome != nullptr && !outcome->stop;
+  if (ran) {
+    for (const ResultLine& result : ResultLines(outcome->record)) {
+      out.push_back(',');
+      out.append(result.text);
+    }
+  } else {
+    out.append(",,,,");
+  }
+  if (box) {
+    if (ran && outcome->box) {
+      for (const float value :
+           {outcome->box->volume, outcome->box->length, outcome->box->width, outcome->box->depth}) {
+        out.push_back(',');
+        out.append(FormatFloat(value));
+      }
+    } else {
+      out.append(",,,,");
+    }
+  }
+  out.push_back(',');
+  AppendCsvField(out, head.message);
+  out.push_back('\n');
+}
+
+void AppendJsonBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome) {
+  Json row = Json::object();
+  row["line"] = head.line;
+  row["name"] = head.name;
+  row["status"] = BatchRowStatusName(head.status);
+  row["message"] = head.message.empty() ? Json(nullptr) : Json(head.message);
+  if (outcome != nullptr) AddReport(row, *outcome);
+  out += row.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.push_back('\n');
 }
 
 std::string ShortestText(double value) {

@@ -1,7 +1,9 @@
 #pragma once
 // What a run prints: the text a person reads, the JSON a script reads, and the curves as CSV.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "calc/core/run.h"
 
@@ -17,6 +19,34 @@ std::string TextReport(const RunOutcome& outcome);
 // the window shows it"} with "unit" where it has one; JSON has no infinity or NaN, so such a value
 // is null and its text ("inf", "-inf", "nan") says which.
 std::string JsonReport(const RunOutcome& outcome);
+
+// A batch's result row: its line in the input, the driver's name, how the row went, and the
+// stop's message or why the row is bad ("" for a row that ran through).
+enum class BatchRowStatus { kOk, kStopped, kBad };
+struct BatchRowHead {
+  std::uint64_t line = 0;
+  std::string_view name;
+  BatchRowStatus status = BatchRowStatus::kOk;
+  std::string_view message;
+};
+
+// "ok", "stopped", "bad".
+std::string_view BatchRowStatusName(BatchRowStatus status);
+
+// The batch's CSV header row: line,name,status,qtc,vb,fb,f3,peak, with --box
+// box_vb,box_length,box_width,box_depth, then message.
+std::string BatchCsvHeader(bool box);
+
+// One result row as CSV, appended to `out`, in the columns of BatchCsvHeader(box): the fields
+// in the window's texts, qtc for a row that ran (`outcome` given; an inverse run's Qtc), the
+// results and the box only for one that ran through.
+void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome,
+                       bool box);
+
+// One result row as a line of JSON, appended to `out`: "line", "name", "status" and "message"
+// (null, the stop's message, or why the row is bad), then for a row that ran (`outcome`
+// given) the keys of JsonReport. Bytes of the name that are no UTF-8 become U+FFFD.
+void AppendJsonBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome);
 
 // 990 rows, 10 to 999 Hz, under a header row: the frequency, the normalised response, the
 // displacement-limited and the thermal-limited SPL, each in dB at full double precision.

@@ -44,6 +44,31 @@ BoxDimensions SolveBox(const DesignRecord& record, const std::optional<GivenValu
   return box;
 }
 
+// Everything of the record that Calculate reads or writes, the curves aside.
+void CopyAllButCurves(const DesignRecord& from, DesignRecord& to) {
+  to.m_bEnglish = from.m_bEnglish;
+  to.m_bMetric = from.m_bMetric;
+  to.m_bCalculated = from.m_bCalculated;
+  to.m_bShowOutput = from.m_bShowOutput;
+  to.m_bShowPower = from.m_bShowPower;
+  to.m_dDiameter = from.m_dDiameter;
+  to.m_dFs = from.m_dFs;
+  to.m_dPeak = from.m_dPeak;
+  to.m_dPmax = from.m_dPmax;
+  to.m_dQes = from.m_dQes;
+  to.m_dQtc = from.m_dQtc;
+  to.m_dQts = from.m_dQts;
+  to.m_dVas = from.m_dVas;
+  to.m_dXmax = from.m_dXmax;
+  to.m_fVb = from.m_fVb;
+  to.m_fFb = from.m_fFb;
+  to.m_fF3 = from.m_fF3;
+  to.m_strVasUnit = from.m_strVasUnit;
+  to.m_strXmaxUnit = from.m_strXmaxUnit;
+  to.m_strDiameterUnit = from.m_strDiameterUnit;
+  to.m_strVbUnit = from.m_strVbUnit;
+}
+
 }  // namespace
 
 double QtcForBox(const DesignRecord& record, const GivenValue& vb) {
@@ -78,21 +103,33 @@ double QtcForBox(const DesignRecord& record, const GivenValue& vb) {
 RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& box) {
   RunOutcome outcome;
   outcome.inputs = inputs;
-  if (inputs.vb) {
-    outcome.qtcFromVb = QtcForBox(inputs.record, *inputs.vb);
-    outcome.inputs.record.m_dQtc = *outcome.qtcFromVb;
+  RunDesignInto(outcome, box, CurveWork::kComputed);
+  return outcome;
+}
+
+void RunDesignInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves) {
+  outcome.qtcFromVb.reset();
+  outcome.stop.reset();
+  outcome.box.reset();
+  DesignRecord& inputs = outcome.inputs.record;
+  if (outcome.inputs.vb) {
+    outcome.qtcFromVb = QtcForBox(inputs, *outcome.inputs.vb);
+    inputs.m_dQtc = *outcome.qtcFromVb;
   }
   // The window's Calculate: it saved the fields before reading them, and a stop puts back
   // what was saved; here nothing was typed before, so the saved values are the read ones.
   DesignRecord& record = outcome.record;
-  record = outcome.inputs.record;
+  if (curves == CurveWork::kComputed) {
+    record = inputs;
+  } else {
+    CopyAllButCurves(inputs, record);
+  }
   if (const auto stop = FindCalculationStop(record)) {
     outcome.stop = *stop;
-    return outcome;
+    return;
   }
-  RunCalculation(record);
-  if (box) outcome.box = SolveBox(record, inputs.vb, *box);
-  return outcome;
+  RunCalculation(record, curves);
+  if (box) outcome.box = SolveBox(record, outcome.inputs.vb, *box);
 }
 
 }  // namespace orvanto::calc

@@ -40,4 +40,10 @@ double QtcForBox(const DesignRecord& record, const GivenValue& vb);
 // InputError only from the inverse step; a failed check is reported in `stop`.
 RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& box);
 
+// The same run on `outcome.inputs`, in place: everything else in `outcome` is replaced, except
+// that with CurveWork::kSkipped neither record's curves are read or written, which spares a
+// batch the copying and the computing of four 990-point curves per driver. It throws (from the
+// inverse step) before the record is touched, with qtcFromVb, stop and box empty.
+void RunDesignInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves);
+
 }  // namespace orvanto::calc

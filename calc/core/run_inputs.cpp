@@ -32,23 +32,23 @@ void SelectUnits(DesignRecord& record, std::optional<GivenValue>& vb, UnitSystem
   ShowAndReadBack(record);
 }
 
-void Apply(const InputLayer& layer, DesignRecord& record, std::optional<GivenValue>& vb) {
-  if (layer.units) SelectUnits(record, vb, *layer.units);
-  for (std::size_t i = 0; i < kParameterCount; ++i) {
-    if (layer.parameters[i]) record.*kParameters[i].member = layer.parameters[i]->value;
-  }
-  if (layer.vb) vb = layer.vb;
-  if (layer.parameters[kQtcIndex]) vb.reset();
-}
-
 }  // namespace
+
+void ApplyLayer(const InputLayer& layer, RunInputs& inputs) {
+  if (layer.units) SelectUnits(inputs.record, inputs.vb, *layer.units);
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    if (layer.parameters[i]) inputs.record.*kParameters[i].member = layer.parameters[i]->value;
+  }
+  if (layer.vb) inputs.vb = layer.vb;
+  if (layer.parameters[kQtcIndex]) inputs.vb.reset();
+}
 
 RunInputs ResolveInputs(const InputLayer& file, const InputLayer& commandLine, bool power) {
   RunInputs inputs;
   inputs.record.SetDefaults();
   ShowAndReadBack(inputs.record);
-  Apply(file, inputs.record, inputs.vb);
-  Apply(commandLine, inputs.record, inputs.vb);
+  ApplyLayer(file, inputs);
+  ApplyLayer(commandLine, inputs);
   if (power) {
     inputs.record.m_bShowOutput = 0;
     inputs.record.m_bShowPower = 1;

@@ -48,6 +48,10 @@ struct RunInputs {
 // Response" box does.
 RunInputs ResolveInputs(const InputLayer& file, const InputLayer& commandLine, bool power);
 
+// One more source on top of those, as ResolveInputs applies each: its Units command, then its
+// values typed. A batch row is such a source, without units of its own.
+void ApplyLayer(const InputLayer& layer, RunInputs& inputs);
+
 inline UnitSystem UnitsOf(const DesignRecord& record) {
   return record.m_bEnglish == 1 ? UnitSystem::kEnglish : UnitSystem::kMetric;
 }

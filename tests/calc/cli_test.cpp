@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/calc/run_companion.h"
+#include "tests/reference_image.h"
 #include "tests/ui/window_driver.h"
 
 namespace orvanto {
@@ -222,9 +225,9 @@ TEST(Help, DocumentsEveryOptionAndTheExitStatusesOnStandardOutput) {
   EXPECT_NE(run.out.find("\n  -h,--help "), std::string::npos);
   EXPECT_NE(run.out.find("\n  --version "), std::string::npos);
   for (const char* option :
-       {"--units",    "--qtc",    "--qts",    "--vas",  "--fs",     "--qes",   "--pmax",
-        "--diameter", "--xmax",   "--vb",     "--box",  "--length", "--width", "--depth",
-        "--json",     "--curves", "--design", "--save", "--chart",  "--power"}) {
+       {"--units",  "--qtc",  "--qts",   "--vas",    "--fs",    "--qes",    "--pmax", "--diameter",
+        "--xmax",   "--vb",   "--box",   "--length", "--width", "--depth",  "--json", "--curves",
+        "--design", "--save", "--chart", "--power",  "--batch", "--threads"}) {
     EXPECT_NE(run.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     // Each option has an example line of its own that uses it.
     EXPECT_EQ(std::count_if(examples.begin(), examples.end(),
@@ -236,8 +239,10 @@ TEST(Help, DocumentsEveryOptionAndTheExitStatusesOnStandardOutput) {
         << option;
   }
   for (const char* section :
-       {"Exit status:\n  0  success\n  1  the calculation stopped", "\n  2  usage or input error",
-        "Design files:\n", "How the values combine:\n", "Examples:\n"}) {
+       {"Exit status:\n  0  success", "\n  1  the calculation stopped",
+        "\n  2  usage or input error", "Design files:\n", "How the values combine:\n",
+        "Many drivers (--batch):\n", "\n    line,name,status,qtc,vb,fb,f3,peak,message\n",
+        "Examples:\n"}) {
     EXPECT_NE(run.out.find(section), std::string::npos) << section;
   }
   std::size_t start = 0;
@@ -325,6 +330,20 @@ TEST(Files, ASuccessfulRunWritesEveryFileWhole) {
   EXPECT_NE(ReadWholeFile(folder / "design.toml").find("\nqtc = 1.0  #"), std::string::npos);
 }
 
+// The chart the README shows (calc/examples/power-response.png) is the one orvanto-calc paints
+// for the README's command, in the tests' fonts; ORVANTO_UPDATE_IMAGES=1 rewrites it.
+TEST(Files, TheReadmesChartIsTheOnePainted) {
+  ScratchFolder folder;
+  const std::string chart = folder / "power-response.png";
+  const auto run = RunCompanion({"--qtc", "0.8", "--fs", "30", "--chart", chart, "--power"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, RunCompanion({"--qtc", "0.8", "--fs", "30"}).out);
+  QImage painted;
+  ASSERT_TRUE(painted.load(QString::fromStdString(chart), "PNG"));
+  EXPECT_TRUE(test::MatchesReferenceImage(
+      painted, QStringLiteral(ORVANTO_SOURCE_DIR "/calc/examples/power-response.png")));
+}
+
 // A run that stops, or fails to write one of its files, leaves the files that were there as
 // they were and no temporary file behind.
 struct FailedRunCase {
@@ -391,6 +410,22 @@ TEST(Libraries, ARunWithoutAChartLoadsNoQtLibrary) {
   // The listing is there (so the check can fail), and names no Qt library.
   EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("libQt"), std::string::npos) << run.err;
+}
+
+// Qt's notes while the chart module paints: its debug and info notes, and the one on the
+// runtime folder, are dropped; a warning is passed on as the program's, prefixed.
+TEST(Libraries, TheChartModulePassesOnOnlyQtsWarnings) {
+  ScratchFolder folder;
+  const std::string chart = folder / "chart.png";
+  auto run = RunCompanion({"--chart", chart},
+                          {"XDG_RUNTIME_DIR=", "QT_LOGGING_RULES=*.debug=true\n*.info=true"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  run = RunCompanion({"--chart", chart}, {"QT_SCALE_FACTOR_ROUNDING_POLICY=bogus"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "orvanto-calc: Unknown scale factor rounding policy: bogus. Supported values are: "
+            "Round, Ceil, Floor, RoundPreferFloor, PassThrough.\n");
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedDesignTest, testing::Values(
     RefusedCase{"KeyOfLetters", "fs = 24\n\xD0\x96\xD0\x96 = 1\n", "d.toml:2:..."},
     RefusedCase{"SmallComma", "fs = 24\xEF\xB9\x90\n", "d.toml:1:..."},
     RefusedCase{"IdeographicComma", "fs = 24\xE3\x80\x81\n", "d.toml:1:..."},
+    // What the message shows of the file cannot end it early or drive a terminal.
+    RefusedCase{"EscapeInAKey", "\"q\\u001b[31mred\" = 1\n", "d.toml:1: q\\x1b[31mred: unknown key " + kKeys},
+    RefusedCase{"NulInAKey", "\"nul\\u0000x\" = 2\n", "d.toml:1: nul\\x00x: unknown key " + kKeys},
+    RefusedCase{"ControlCharacterInTheUnits", "units = \"m\\u0007\"\n",
+        "d.toml:1: units: expected \"metric\" or \"english\", found \"m\\x07\""},
     RefusedCase{"UnitsInOtherLetters", "units = \"m\xC3\xA9tric\"\n",
         "d.toml:1: units: expected \"metric\" or \"english\", found \"m\xEF\xBF\xBDtric\""}),
     [](const auto& info) { return std::string(info.param.name); });

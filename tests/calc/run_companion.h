@@ -65,17 +65,18 @@ class ScratchFolder {
 };
 
 // Runs orvanto-calc with `args`; standard output goes to `stdoutPath` when one is given (to
-// try a device that refuses writes), else it is captured. `environment` entries ("NAME=value")
-// are added to the test's own environment.
+// try a device that refuses writes), else it is captured; standard input comes from
+// `stdinPath`. `environment` entries ("NAME=value") replace or join the test's own.
 inline CompanionRun RunCompanion(const std::vector<std::string>& args,
                                  const std::vector<std::string>& environment = {},
-                                 const std::string& stdoutPath = "") {
+                                 const std::string& stdoutPath = "",
+                                 const std::string& stdinPath = "/dev/null") {
   ScratchFolder capture;
   const std::string outPath = stdoutPath.empty() ? capture / "stdout" : stdoutPath;
   const std::string errPath = capture / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -86,9 +87,16 @@ inline CompanionRun RunCompanion(const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (std::string& arg : argvText) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envText;
-  for (char** entry = environ; *entry != nullptr; ++entry) envText.emplace_back(*entry);
-  envText.insert(envText.end(), environment.begin(), environment.end());
+  // The test's environment, with the given entries in place of those of the same names.
+  std::vector<std::string> envText = environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable(*entry);
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    if (std::none_of(environment.begin(), environment.end(),
+                     [&](const std::string& given) { return given.starts_with(name); })) {
+      envText.push_back(variable);
+    }
+  }
   std::vector<char*> envp;
   for (std::string& entry : envText) envp.push_back(entry.data());
   envp.push_back(nullptr);

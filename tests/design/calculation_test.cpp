@@ -127,6 +127,34 @@ TEST(CalculationTest, SecondPressGivesTheSameResults) {
   EXPECT_EQ(window.record.m_dPeak, first.m_dPeak);
 }
 
+// Without its curves a calculation gives the same results and record, bit for bit, and leaves
+// the curves as they were, in both unit systems.
+TEST(CalculationTest, SkippingTheCurvesChangesNothingElse) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "english" : "metric");
+    DesignRecord full;
+    full.SetDefaults();
+    full.m_dQtc = 1.1;
+    if (english) full.SelectEnglishUnits();
+    DesignRecord lean = full;
+    lean.m_responseDb.fill(7);
+    RunCalculation(full);
+    RunCalculation(lean, CurveWork::kSkipped);
+    for (const double DesignRecord::*member :
+         {&DesignRecord::m_dQtc, &DesignRecord::m_dQts, &DesignRecord::m_dVas, &DesignRecord::m_dFs,
+          &DesignRecord::m_dQes, &DesignRecord::m_dPmax, &DesignRecord::m_dDiameter,
+          &DesignRecord::m_dXmax, &DesignRecord::m_dPeak}) {
+      EXPECT_EQ(lean.*member, full.*member);
+    }
+    EXPECT_EQ(lean.m_fVb, full.m_fVb);
+    EXPECT_EQ(lean.m_fFb, full.m_fFb);
+    EXPECT_EQ(lean.m_fF3, full.m_fF3);
+    EXPECT_EQ(lean.m_bCalculated, 1);
+    EXPECT_EQ(lean.m_responseDb[0], 7);
+    EXPECT_NE(full.m_responseDb[0], 7);
+  }
+}
+
 // What the stop puts back: every parameter, or every one but Qtc, and both toggles.
 struct StopCase {
   const char* name;

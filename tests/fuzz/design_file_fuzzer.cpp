@@ -1,7 +1,8 @@
 // libFuzzer target for the design-file reader: arbitrary bytes go through ParseDesignFile. It
-// either refuses them with a message that names the file, or gives values that then run
-// (inverse step, Calculate, box calculator) and save: the saved file must read back as the
-// same run, bit for bit, NaN for NaN. A refusal of the inverse step must name its key too.
+// either refuses them with a message that names the file (and holds no control character), or
+// gives values that then run (inverse step, Calculate, box calculator) and save: the saved file
+// must read back as the same run, bit for bit, NaN for NaN. A refusal of the inverse step
+// must name its key too.
 //
 // A disagreement prints the input and aborts, which libFuzzer reports as a crash with the
 // reproducing input saved.
@@ -45,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const InputError& error) {
     if (!std::string_view(error.what()).starts_with(kName + ":")) {
       Disagree(input, std::string("a refusal that names no file: ") + error.what());
+    }
+    // Its lines hold nothing that could drive a terminal.
+    for (const char c : std::string_view(error.what())) {
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) {
+        Disagree(input, std::string("a control character in the refusal: ") + error.what());
+      }
     }
     return 0;
   }

@@ -1,0 +1,471 @@
+// The batch: its header, a row's run, and the chunks of rows that a pool of threads computes
+// while the calling thread reads the input and writes the results in order.
+//
+// Sections: header - one row - chunks and the pool - the batch - progress.
+
+#include "calc/core/batch.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "calc/core/printable_text.h"
+#include "calc/core/report.h"
+#include "design/number_text.h"
+
+namespace orvanto::calc {
+
+namespace {
+
+char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerWord) {
+  return text.size() == lowerWord.size() &&
+         std::equal(text.begin(), text.end(), lowerWord.begin(),
+                    [](char a, char b) { return ToLowerAscii(a) == b; });
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+bool IsBlankLine(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string KnownColumns() {
+  std::string names = "name";
+  for (const ParameterInfo& parameter : kParameters) names.append(", ").append(parameter.key);
+  return names + ", vb";
+}
+
+std::string Quoted(std::string_view text) { return "\"" + PrintableText(text) + "\""; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Header
+
+std::vector<BatchColumn> ReadBatchHeader(const std::vector<std::string_view>& fields,
+                                         const std::string& where) {
+  std::vector<BatchColumn> columns;
+  // A column's key, "name" or a parameter's or "vb", and the 1-based column that named it.
+  std::vector<std::pair<std::string_view, std::size_t>> seen;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string_view heading = TrimBlanks(fields[i]);
+    const std::string column = where + ": column " + std::to_string(i + 1);
+    if (heading.empty()) throw InputError(column + " has no name");
+    BatchColumn entry;
+    entry.heading = std::string(heading);
+    std::string_view key;
+    if (EqualsIgnoringCase(heading, "name")) {
+      key = "name";
+    } else if (EqualsIgnoringCase(heading, "vb")) {
+      entry.kind = BatchColumn::Kind::kVb;
+      key = "vb";
+    } else {
+      for (std::size_t p = 0; p < kParameterCount; ++p) {
+        if (EqualsIgnoringCase(heading, kParameters[p].key)) {
+          entry.kind = BatchColumn::Kind::kParameter;
+          entry.parameter = p;
+          key = kParameters[p].key;
+        }
+      }
+    }
+    if (key.empty()) {
+      throw InputError(column + ", " + Quoted(heading) + ": unknown column (the columns are " +
+                       KnownColumns() + ")");
+    }
+    for (const auto& [otherKey, otherColumn] : seen) {
+      if (otherKey == key) {
+        throw InputError(column + ", " + Quoted(heading) + ": the same column as column " +
+                         std::to_string(otherColumn));
+      }
+      if ((otherKey == "qtc" && key == "vb") || (otherKey == "vb" && key == "qtc")) {
+        throw InputError(column + ", " + Quoted(heading) +
+                         ": a row gives either qtc or vb (the box of an inverse run), not both");
+      }
+    }
+    seen.emplace_back(key, i + 1);
+    columns.push_back(std::move(entry));
+  }
+  return columns;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// One row
+
+// A line of the input as a chunk holds it.
+struct RowLine {
+  std::size_t offset = 0;  // in the chunk's text
+  std::size_t length = 0;
+  std::uint64_t number = 0;
+  bool tooLong = false;
+};
+
+// Runs rows on top of the base inputs, one at a time, reusing its buffers: each thread has its
+// own. A row's values are typed over the base's as options over a design file.
+class RowRunner {
+ public:
+  RowRunner(const std::vector<BatchColumn>& columns, const RunInputs& base,
+            const BatchSettings& settings)
+      : m_columns(columns), m_base(base), m_settings(settings) {
+    m_outcome->inputs = base;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const BatchColumn& column = columns[i];
+      if (column.kind == BatchColumn::Kind::kName) {
+        m_nameColumn = i;
+      } else if (column.kind == BatchColumn::Kind::kParameter) {
+        m_layer.parameters[column.parameter] = GivenValue{0, column.heading};
+      } else if (column.kind == BatchColumn::Kind::kVb) {
+        m_layer.vb = GivenValue{0, column.heading};
+      }
+    }
+  }
+
+  // Appends the result row of `line` (its text `text`) to `out`.
+  BatchRowStatus Run(const RowLine& line, std::string_view text, std::string& out,
+                     std::string& message) {
+    BatchRowHead head;
+    head.line = line.number;
+    const RunOutcome* outcome = nullptr;
+    message.clear();
+    if (line.tooLong) {
+      message = "the line is longer than " + std::to_string(m_settings.maxLineBytes) +
+                " bytes; it was skipped";
+    } else if (const std::string_view fault = SplitCsvLine(text, m_fields, m_unquoted);
+               !fault.empty()) {
+      message = fault;
+    } else if (m_fields.size() != m_columns.size()) {
+      if (m_nameColumn < m_fields.size()) head.name = m_fields[m_nameColumn];
+      message = std::to_string(m_fields.size()) +
+                (m_fields.size() == 1 ? " field where the header names "
+                                      : " fields where the "
+                                        "header names ") +
+                std::to_string(m_columns.size()) + (m_columns.size() == 1 ? " column" : " columns");
+    } else {
+      outcome = RunFields(head.name, message);
+    }
+    if (outcome == nullptr) {
+      head.status = BatchRowStatus::kBad;
+    } else if (outcome->stop) {
+      head.status = BatchRowStatus::kStopped;
+      message = outcome->stop->message;
+    }
+    head.message = message;
+    if (m_settings.json) {
+      AppendJsonBatchRow(out, head, outcome);
+    } else {
+      AppendCsvBatchRow(out, head, outcome, m_settings.box.has_value());
+    }
+    return head.status;
+  }
+
+ private:
+  // Reads the fields into the inputs and runs them; nullptr, with `message`, for a bad row.
+  const RunOutcome* RunFields(std::string_view& name, std::string& message) {
+    RunInputs& inputs = m_outcome->inputs;
+    for (const ParameterInfo& parameter : kParameters) {
+      inputs.record.*parameter.member = m_base.record.*parameter.member;
+    }
+    inputs.vb = m_base.vb;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      const BatchColumn& column = m_columns[i];
+      if (column.kind == BatchColumn::Kind::kName) {
+        name = m_fields[i];
+        continue;
+      }
+      const std::optional<double> value = ParseDouble(m_fields[i]);
+      if (!value) {
+        if (!message.empty()) message += "; ";
+        message += column.heading + ": Please enter a number.";
+        continue;
+      }
+      (column.kind == BatchColumn::Kind::kVb ? m_layer.vb : m_layer.parameters[column.parameter])
+          ->value = *value;
+    }
+    if (!message.empty()) return nullptr;
+    ApplyLayer(m_layer, inputs);
+    try {
+      RunDesignInto(*m_outcome, m_settings.box, CurveWork::kSkipped);
+    } catch (const InputError& error) {
+      message = error.what();
+      return nullptr;
+    }
+    return m_outcome.get();
+  }
+
+  const std::vector<BatchColumn>& m_columns;
+  const RunInputs& m_base;
+  const BatchSettings& m_settings;
+  // Two records with their curves: too large to copy for each row, so kept and reused.
+  std::unique_ptr<RunOutcome> m_outcome = std::make_unique<RunOutcome>();
+  InputLayer m_layer;
+  std::size_t m_nameColumn = SIZE_MAX;  // none
+  std::vector<std::string_view> m_fields;
+  std::string m_unquoted;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Chunks and the pool
+
+// Rows read together, computed by one thread, written together. Its buffers are kept from one
+// use to the next, so that memory stays what the first chunks needed.
+struct Chunk {
+  std::string text;  // the rows' lines one after the other
+  std::vector<RowLine> lines;
+  std::string out;  // their result rows
+  BatchCounts counts;
+  std::exception_ptr failure;
+  bool done = false;
+
+  void Clear() {
+    text.clear();
+    lines.clear();
+    out.clear();
+    counts = {};
+    failure = nullptr;
+    done = false;
+  }
+};
+
+// A chunk holds at most chunkRows rows and about this many bytes of lines.
+constexpr std::size_t kChunkTextBytes = 1 << 20;
+
+// Reads the next rows into `chunk`, blank lines skipped; false when none is left.
+bool ReadChunk(LineReader& reader, const BatchSettings& settings, Chunk& chunk) {
+  chunk.Clear();
+  LineReader::Line line;
+  while (chunk.lines.size() < settings.chunkRows && chunk.text.size() < kChunkTextBytes &&
+         reader.Next(line)) {
+    if (!line.tooLong && IsBlankLine(line.text)) continue;
+    chunk.lines.push_back({chunk.text.size(), line.text.size(), line.number, line.tooLong});
+    chunk.text.append(line.text);
+  }
+  return !chunk.lines.empty();
+}
+
+void ComputeChunk(RowRunner& runner, Chunk& chunk) {
+  std::string message;
+  for (const RowLine& line : chunk.lines) {
+    const std::string_view text(chunk.text.data() + line.offset, line.length);
+    const BatchRowStatus status = runner.Run(line, text, chunk.out, message);
+    ++chunk.counts.rows;
+    if (status == BatchRowStatus::kOk) continue;
+    ++(status == BatchRowStatus::kStopped ? chunk.counts.stopped : chunk.counts.bad);
+    if (chunk.counts.firstFailedLine == 0) {
+      chunk.counts.firstFailedLine = line.number;
+      chunk.counts.firstFailure = message;
+    }
+  }
+}
+
+// Threads that compute the chunks handed to them, each with a runner of its own.
+class Pool {
+ public:
+  Pool(unsigned threads, const std::vector<BatchColumn>& columns, const RunInputs& base,
+       const BatchSettings& settings) {
+    m_threads.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      m_threads.emplace_back([this, &columns, &base, &settings] { Work(columns, base, settings); });
+    }
+  }
+  ~Pool() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_closing = true;
+    }
+    m_work.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  void Submit(Chunk& chunk) {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_queue.push_back(&chunk);
+    }
+    m_work.notify_one();
+  }
+
+  void WaitFor(const Chunk& chunk) {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [&] { return chunk.done; });
+  }
+
+ private:
+  void Work(const std::vector<BatchColumn>& columns, const RunInputs& base,
+            const BatchSettings& settings) {
+    std::unique_ptr<RowRunner> runner;
+    while (true) {
+      Chunk* chunk = nullptr;
+      {
+        std::unique_lock lock(m_mutex);
+        m_work.wait(lock, [&] { return m_closing || !m_queue.empty(); });
+        if (m_closing) return;
+        chunk = m_queue.front();
+        m_queue.pop_front();
+      }
+      try {
+        if (!runner) runner = std::make_unique<RowRunner>(columns, base, settings);
+        ComputeChunk(*runner, *chunk);
+      } catch (...) {
+        chunk->failure = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(m_mutex);
+        chunk->done = true;
+      }
+      m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_work;  // a chunk was queued, or the pool closes
+  std::condition_variable m_done;  // a chunk was computed
+  std::deque<Chunk*> m_queue;
+  bool m_closing = false;
+  std::vector<std::thread> m_threads;
+};
+
+void AddCounts(BatchCounts& total, const BatchCounts& chunk) {
+  total.rows += chunk.rows;
+  total.stopped += chunk.stopped;
+  total.bad += chunk.bad;
+  if (total.firstFailedLine == 0 && chunk.firstFailedLine != 0) {
+    total.firstFailedLine = chunk.firstFailedLine;
+    total.firstFailure = chunk.firstFailure;
+  }
+}
+
+// The header row: the first line that is not blank.
+std::vector<BatchColumn> ReadHeader(LineReader& reader, const std::string& sourceName) {
+  LineReader::Line line;
+  do {
+    if (!reader.Next(line)) {
+      throw InputError(sourceName + ": no header row naming the columns (the columns are " +
+                       KnownColumns() + ")");
+    }
+  } while (!line.tooLong && IsBlankLine(line.text));
+  const std::string where = sourceName + ":" + std::to_string(line.number);
+  if (line.tooLong) {
+    throw InputError(where + ": the header row is longer than " +
+                     std::to_string(reader.MaxLineBytes()) + " bytes");
+  }
+  std::vector<std::string_view> fields;
+  std::string unquoted;
+  if (const std::string_view fault = SplitCsvLine(line.text, fields, unquoted); !fault.empty()) {
+    throw InputError(where + ": " + std::string(fault));
+  }
+  return ReadBatchHeader(fields, where);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The batch
+
+BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName,
+                     const RunInputs& base, const BatchSettings& settings,
+                     const std::function<void(std::string_view)>& write,
+                     const std::function<void(std::uint64_t)>& progress) {
+  LineReader reader(read, settings.maxLineBytes);
+  const std::vector<BatchColumn> columns = ReadHeader(reader, sourceName);
+  if (!settings.json) write(BatchCsvHeader(settings.box.has_value()));
+
+  BatchCounts counts;
+  const auto finish = [&](Chunk& chunk) {
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    write(chunk.out);
+    AddCounts(counts, chunk.counts);
+    if (progress) progress(reader.BytesRead());
+  };
+
+  if (settings.threads <= 1) {
+    RowRunner runner(columns, base, settings);
+    Chunk chunk;
+    while (ReadChunk(reader, settings, chunk)) {
+      ComputeChunk(runner, chunk);
+      finish(chunk);
+    }
+    return counts;
+  }
+
+  // Enough chunks under way to keep every thread busy while the oldest is awaited; the chunks
+  // outlive the pool, whose threads may still hold some when a failure ends the batch.
+  const std::size_t chunksUnderWay = 2 * static_cast<std::size_t>(settings.threads) + 2;
+  std::deque<std::unique_ptr<Chunk>> underWay;
+  std::vector<std::unique_ptr<Chunk>> spare;
+  Pool pool(settings.threads, columns, base, settings);
+  bool inputLeft = true;
+  while (true) {
+    if (inputLeft && underWay.size() < chunksUnderWay) {
+      std::unique_ptr<Chunk> chunk;
+      if (spare.empty()) {
+        chunk = std::make_unique<Chunk>();
+      } else {
+        chunk = std::move(spare.back());
+        spare.pop_back();
+      }
+      if (ReadChunk(reader, settings, *chunk)) {
+        pool.Submit(*chunk);
+        underWay.push_back(std::move(chunk));
+      } else {
+        inputLeft = false;
+        spare.push_back(std::move(chunk));
+      }
+      continue;
+    }
+    if (underWay.empty()) break;
+    Chunk& oldest = *underWay.front();
+    pool.WaitFor(oldest);
+    finish(oldest);
+    spare.push_back(std::move(underWay.front()));
+    underWay.pop_front();
+  }
+  return counts;
+}
+
+unsigned AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress
+
+bool ShowsProgress(bool standardErrorIsTerminal, std::optional<std::uint64_t> fileBytes) {
+  return standardErrorIsTerminal && fileBytes && *fileBytes >= kProgressMinBytes;
+}
+
+std::string ProgressBarText(std::uint64_t done, std::uint64_t total, std::size_t width) {
+  const double share =
+      total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+  const auto marks = static_cast<std::size_t>(share * static_cast<double>(width));
+  const int percent = static_cast<int>(share * 100);
+  const auto mebibytes = static_cast<unsigned long long>(total >> 20);
+  std::string text =
+      "orvanto-calc: --batch [" + std::string(marks, '#') + std::string(width - marks, '.') + "] ";
+  if (percent < 100) text += ' ';
+  if (percent < 10) text += ' ';
+  return text + std::to_string(percent) + "% of " + std::to_string(mebibytes) + " MiB";
+}
+
+}  // namespace orvanto::calc

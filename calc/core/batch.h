@@ -1,0 +1,94 @@
+#pragma once
+// Many drivers at once, orvanto-calc --batch: a CSV file (csv_lines.h) whose header row names
+// its columns, then one driver a row. Each row runs as the same values given as options would,
+// on top of what the options and the design file give (the row's values typed last), and gives
+// one result row, in the order of the input, as CSV or as a line of JSON.
+//
+// The header's columns, in any order and any letter case, blanks around a name ignored:
+//   name                 the driver's name, copied to its result row as it stands
+//   qtc qts vas fs qes pmax diameter xmax vb
+//                        the values, as the design file and the options name them, in the
+//                        run's unit system; qtc and vb exclude each other
+// An unknown, unnamed or repeated column, or qtc beside vb, makes the file unusable. Every
+// column the file leaves out takes its value from the options, the design file or the default.
+//
+// Each row's fields must match the header's columns one for one, and each value follow the
+// window's reading rules (an empty field is no number). Blank lines are skipped.
+//
+// The work streams in constant memory: chunks of rows go to a pool of threads and come back,
+// in the input's order, as their result rows are written. A line longer than the cap is a bad
+// row and is skipped without being held.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/core/csv_lines.h"
+#include "calc/core/run.h"
+
+namespace orvanto::calc {
+
+// The longest line read; a driver's row is a hundred bytes or so.
+inline constexpr std::size_t kMaxBatchLineBytes = 64 * 1024;
+// Rows a thread takes at a time (see the batch benchmark for what the size gives).
+inline constexpr std::size_t kBatchChunkRows = 1024;
+// JSON lines' rows are some 900 bytes each: chunks of 512 keep the peak memory on 16 threads
+// at 28 MB instead of 53, as fast (256 rows: 17 MB, but 10 % slower).
+inline constexpr std::size_t kBatchJsonChunkRows = 512;
+
+// What one of the header's columns holds.
+struct BatchColumn {
+  enum class Kind { kName, kParameter, kVb };
+  Kind kind = Kind::kName;
+  std::size_t parameter = 0;  // kParameters' index, for kParameter
+  std::string heading;        // as the header spells it, blanks around removed
+};
+
+// The columns of the header row `fields`, read at `where` ("drivers.csv:1"); throws InputError
+// naming `where`, the column's number and its heading.
+std::vector<BatchColumn> ReadBatchHeader(const std::vector<std::string_view>& fields,
+                                         const std::string& where);
+
+struct BatchSettings {
+  bool json = false;              // JSON lines instead of CSV
+  std::optional<BoxRequest> box;  // --box: the box calculator for each row
+  unsigned threads = 1;           // 1 computes on the calling thread alone
+  std::size_t maxLineBytes = kMaxBatchLineBytes;
+  std::size_t chunkRows = kBatchChunkRows;  // kBatchJsonChunkRows for JSON
+};
+
+struct BatchCounts {
+  std::uint64_t rows = 0;             // result rows written
+  std::uint64_t stopped = 0;          // rows whose calculation stopped at a check
+  std::uint64_t bad = 0;              // rows that could not be read or give no Qtc
+  std::uint64_t firstFailedLine = 0;  // the line of the first stopped or bad row; 0 for none
+  std::string firstFailure;           // its message
+};
+
+// Runs the batch read through `read`, named `sourceName` in messages, on top of `base`, and
+// hands its output to `write` in order (the CSV header row first): result rows of whole
+// chunks, on the calling thread. `progress`, when given, is called there after each chunk
+// with the bytes read so far. Throws InputError when the file is unusable (no header row, a
+// bad header) and whatever `read` and `write` throw; rows written before stay written.
+BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName,
+                     const RunInputs& base, const BatchSettings& settings,
+                     const std::function<void(std::string_view)>& write,
+                     const std::function<void(std::uint64_t)>& progress = {});
+
+// The processors this process may run on, at least 1.
+unsigned AvailableProcessors();
+
+// The progress bar: only when standard error is a terminal and the input a regular file of at
+// least kProgressMinBytes, whose size is known.
+inline constexpr std::uint64_t kProgressMinBytes = 64ull << 20;
+bool ShowsProgress(bool standardErrorIsTerminal, std::optional<std::uint64_t> fileBytes);
+
+// "orvanto-calc: --batch [#####.....]  50% of 128 MiB" for `done` of `total` bytes read, with
+// `width` marks between the brackets.
+std::string ProgressBarText(std::uint64_t done, std::uint64_t total, std::size_t width = 40);
+
+}  // namespace orvanto::calc
