@@ -19,20 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/accessible_text.h"
 #include "tests/platform/dialog_test_support.h"
 
 namespace orvanto::test {
 namespace {
-
-QAccessibleInterface* Accessible(QObject* object) {
-  QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
-  EXPECT_NE(interface, nullptr);
-  return interface;
-}
-
-std::string Said(QAccessibleInterface* interface, QAccessible::Text text) {
-  return interface != nullptr ? interface->text(text).toStdString() : "(none)";
-}
 
 // The children of an interface as a screen reader walks them.
 std::vector<QAccessibleInterface*> Children(QAccessibleInterface* interface) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/accessible_text.h"
 #include "tests/ui/main_window_test.h"
 #include "tests/ui/window_driver.h"
 #include "ui/design_dlg.h"
@@ -23,22 +24,14 @@
 namespace orvanto {
 namespace {
 
+using test::Accessible;
 using test::ChooseMenu;
 using test::Click;
 using test::FieldText;
 using test::GrabClient;
 using test::MainWindowTest;
 using test::RunNextModal;
-
-QAccessibleInterface* Accessible(QObject* object) {
-  QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
-  EXPECT_NE(interface, nullptr);
-  return interface;
-}
-
-std::string Said(QAccessibleInterface* interface, QAccessible::Text text) {
-  return interface != nullptr ? interface->text(text).toStdString() : "(none)";
-}
+using test::Said;
 
 // The picture of a window's client area, found as a screen reader walks the tree down from the
 // window: an image among the client area's children that is no control.
