@@ -8,11 +8,14 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QLatin1StringView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -170,12 +173,25 @@ class AtSpiSession : public testing::Test {
     if (m_bus.has_value()) QDBusConnection::disconnectFromBus(QStringLiteral("atspi-session-test"));
   }
 
+  // The program's answer, or a NoReply error when none came. The call is polled against a
+  // deadline of the test's own: Qt 6.4's blocking call (QDBus::BlockWithGui), in one of some
+  // hundreds of calls under the sanitizers, saw neither its reply nor its timeout and waited for
+  // ever. A request left unanswered is sent once more before it counts as such; a program that
+  // hangs answers neither.
   QDBusMessage Call(const QString& path, const char* interface, const char* member,
                     const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         m_programName, path, QString::fromLatin1(interface), QString::fromLatin1(member));
     call.setArguments(arguments);
-    return m_bus->call(call, QDBus::BlockWithGui, 10000);
+    constexpr int kTimeoutMs = 10000;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const QDBusPendingCall pending = m_bus->asyncCall(call, kTimeoutMs);
+      if (QTest::qWaitFor([&pending] { return pending.isFinished(); }, kTimeoutMs + 1000)) {
+        const QDBusMessage reply = pending.reply();
+        if (reply.errorName() != QLatin1StringView(kNoReply)) return reply;
+      }
+    }
+    return call.createErrorReply(QDBusError::NoReply, QStringLiteral("no answer, twice"));
   }
   QDBusMessage Call(const char* path, const char* interface, const char* member,
                     const QVariantList& arguments) {
