@@ -17,7 +17,7 @@
 #include "calc/core/chart_module.h"
 #include "design/calculation.h"
 #include "tests/calc/chart_png/chart_record_file.h"
-#include "tests/calc/chart_png/child_process.h"
+#include "tests/calc/child_process.h"
 #include "tests/ui/window_driver.h"
 
 namespace orvanto {
@@ -110,12 +110,11 @@ TEST(ChartModuleLookup, AMissingModuleIsNamedWhereItWasLookedFor) {
   std::filesystem::copy_file(ORVANTO_CHART_IMAGE_CHILD, program);
   ASSERT_TRUE(test::WriteChartRecord(CalculatedDefaults(), dir + "/record"));
 
-  const test::ChildResult child = test::RunChild({program, dir + "/record", dir + "/chart.png"});
-  EXPECT_EQ(child.exitStatus, 1);
-  EXPECT_TRUE(child.errorOutput.starts_with("the chart module is not installed: no "))
-      << child.errorOutput;
-  EXPECT_NE(child.errorOutput.find(" nor " + dir + "/chart_png/chart_png.so\n"), std::string::npos)
-      << child.errorOutput;
+  const test::ProcessRun child = test::RunProgram({program, dir + "/record", dir + "/chart.png"});
+  EXPECT_EQ(child.status, 1);
+  EXPECT_TRUE(child.err.starts_with("the chart module is not installed: no ")) << child.err;
+  EXPECT_NE(child.err.find(" nor " + dir + "/chart_png/chart_png.so\n"), std::string::npos)
+      << child.err;
   EXPECT_FALSE(std::filesystem::exists(dir + "/chart.png"));
 }
 

@@ -17,7 +17,7 @@
 
 #include "calc/core/chart_image.h"
 #include "tests/calc/chart_png/chart_record_file.h"
-#include "tests/calc/chart_png/child_process.h"
+#include "tests/calc/child_process.h"
 #include "tests/ui/main_window_test.h"
 #include "tests/ui/window_driver.h"
 #include "ui/resource.h"
@@ -130,9 +130,9 @@ TEST_P(WindowChartTest, ImagesHoldTheClientAreasPixels) {
   EXPECT_TRUE(SamePixels(LoadPng(inProcess), window)) << "in this process";
 
   // The child names a platform that does not exist: the module must not ask for it.
-  const test::ChildResult child = test::RunChild({ORVANTO_CHART_IMAGE_CHILD, recordFile, fromChild},
-                                                 {"QT_QPA_PLATFORM=no-such-platform"});
-  ASSERT_EQ(child.exitStatus, 0) << child.errorOutput;
+  const test::ProcessRun child = test::RunProgram(
+      {ORVANTO_CHART_IMAGE_CHILD, recordFile, fromChild}, {"QT_QPA_PLATFORM=no-such-platform"});
+  ASSERT_EQ(child.status, 0) << child.err;
   EXPECT_TRUE(SamePixels(LoadPng(fromChild), window)) << "in a process of its own";
 }
 
