@@ -68,17 +68,7 @@ void ChooseSystemMenuByKey(const CWnd& window, const char* item) {
   auto* menu = window.TopLevelWidget()->findChild<QMenu*>("systemMenu");
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->isVisible());
-  for (QAction* action : menu->actions()) {
-    if (action->text() == item) {
-      ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
-      menu->hide();
-      action->trigger();
-      Settle();
-      return;
-    }
-  }
-  menu->hide();
-  FAIL() << "no system menu item " << item;
+  test::ChooseOpenSystemMenuItem(window.TopLevelWidget(), item);
 }
 
 // ---------------------------------------------------------------------------------------------

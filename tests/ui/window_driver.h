@@ -178,27 +178,35 @@ inline void ChooseMenu(const CWnd& window, std::string_view popup, std::string_v
   FAIL() << "no menu item " << popup << " / " << item;
 }
 
-// Opens the system menu from its button at the left end of the menu bar and chooses `item`
-// ("&Close", "&About Orvanto..."); an item's shortcut after a tab is not part of its name.
+// The item of an open system menu named `item` ("&Close", "&About Orvanto..."); an item's
+// shortcut after a tab is not part of its name. nullptr when it has none.
+inline QAction* SystemMenuItem(const QMenu& popup, std::string_view item) {
+  for (QAction* action : popup.actions()) {
+    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQString(item)) return action;
+  }
+  return nullptr;
+}
+
+// Chooses `item` of the system menu that is open in `top`, as a click on it would.
+inline void ChooseOpenSystemMenuItem(QWidget* top, std::string_view item) {
+  auto* popup = top->findChild<QMenu*>(QStringLiteral("systemMenu"));
+  ASSERT_NE(popup, nullptr) << "no system menu opened";
+  QAction* action = SystemMenuItem(*popup, item);
+  popup->hide();
+  ASSERT_NE(action, nullptr) << "no system menu item " << item;
+  ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
+  action->trigger();
+  Settle();
+}
+
+// Opens the system menu from its button at the left end of the menu bar and chooses `item`.
 inline void ChooseSystemMenu(const CWnd& window, std::string_view item) {
   QWidget* top = window.TopLevelWidget();
   ASSERT_NE(top, nullptr) << "the window does not exist";
   auto* button = top->findChild<QToolButton*>(QStringLiteral("systemMenuButton"));
   ASSERT_NE(button, nullptr) << "the window has no system menu button";
   button->click();
-  auto* popup = top->findChild<QMenu*>(QStringLiteral("systemMenu"));
-  ASSERT_NE(popup, nullptr) << "no system menu opened";
-  for (QAction* action : popup->actions()) {
-    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQString(item)) {
-      ASSERT_TRUE(action->isEnabled()) << item << " is greyed";
-      popup->hide();
-      action->trigger();
-      Settle();
-      return;
-    }
-  }
-  popup->hide();
-  FAIL() << "no system menu item " << item;
+  ChooseOpenSystemMenuItem(top, item);
 }
 
 // Whether the system menu offers `item` not greyed, that is whether this desktop can do it in
@@ -211,14 +219,9 @@ inline bool SystemMenuOffers(const CWnd& window, std::string_view item) {
   button->click();
   auto* popup = top->findChild<QMenu*>(QStringLiteral("systemMenu"));
   if (popup == nullptr) return false;
-  bool offered = false;
-  for (QAction* action : popup->actions()) {
-    if (action->text().section(QLatin1Char('\t'), 0, 0) == ToQString(item)) {
-      offered = action->isEnabled();
-    }
-  }
+  const QAction* action = SystemMenuItem(*popup, item);
   popup->hide();
-  return offered;
+  return action != nullptr && action->isEnabled();
 }
 
 // The client area as painted now: paint events run into an image.
