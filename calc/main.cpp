@@ -28,10 +28,12 @@
 #include "calc/core/design_file.h"
 #include "calc/core/driver_files.h"
 #include "calc/core/driver_library.h"
+#include "calc/core/html_report.h"
 #include "calc/core/panels.h"
 #include "calc/core/printable_text.h"
 #include "calc/core/report.h"
 #include "calc/core/run.h"
+#include "calc/core/svg_chart.h"
 #include "calc/options.h"
 
 namespace {
@@ -58,7 +60,14 @@ void Complain(std::string_view message) {
 
 // Prepares every requested output, then commits them together: a failure ends the run with
 // every target as it was and every temporary file removed.
-void WriteFiles(const Options& options, const RunOutcome& outcome, const Driver* driver) {
+// The report's page and the plot's SVG, made before the outputs are prepared.
+struct Pages {
+  std::optional<std::string> report;
+  std::optional<std::string> plot;
+};
+
+void WriteFiles(const Options& options, const RunOutcome& outcome, const Driver* driver,
+                const Pages& pages) {
   const UnitSystem units = UnitsOf(outcome.record);
   const PanelBox* panels = outcome.box && outcome.box->panels ? &*outcome.box->panels : nullptr;
   if (!options.cutList.empty() || !options.scad.empty()) {
@@ -100,6 +109,8 @@ void WriteFiles(const Options& options, const RunOutcome& outcome, const Driver*
   if (!options.saveDriver.empty()) {
     start("--save-driver", options.saveDriver).Write(FormatWdr(outcome.inputs, driver));
   }
+  if (pages.report) start("--report", options.report).Write(*pages.report);
+  if (pages.plot) start("--plot", options.plot[1]).Write(*pages.plot);
   if (!options.chart.empty()) {
     PendingFile& chart = start("--chart", options.chart);
     if (chart.Error().empty()) {
@@ -118,6 +129,72 @@ void WriteFiles(const Options& options, const RunOutcome& outcome, const Driver*
 }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// How the report's columns and legends name the design: its file as given, the driver's file or
+// name, or the command line when it has neither.
+std::string DesignName(const Options& options, const std::string& design) {
+  if (!design.empty()) return design;
+  if (!options.driver.empty()) return options.driver;
+  return "command line";
+}
+
+// The report's box: the box calculator's, as asked for, else the cube it gives by itself.
+std::optional<BoxRequest> RunBox(const Options& options, const std::optional<BoxRequest>& box) {
+  if (box || options.report.empty()) return box;
+  return BoxRequest{};
+}
+
+// What the text output and --json show: the run without the box and the analysis that only the
+// report and the plot asked for.
+RunOutcome AsAskedFor(const RunOutcome& outcome, const Options& options,
+                      const std::optional<BoxRequest>& box) {
+  RunOutcome shown = outcome;
+  if (!box) shown.box.reset();
+  AnalysisLayer asked = outcome.inputs.analysis;
+  asked.requested = !options.analysis.empty();
+  if (!asked.Any()) shown.analysis.reset();
+  return shown;
+}
+
+// The page of `designs`, each one that ran through with the main window's chart.
+std::string ReportPage(std::vector<ReportDesign>& designs, const std::string& command) {
+  for (ReportDesign& design : designs) {
+    if (design.outcome->stop) continue;
+    const std::string failure = ChartImageBytes(design.outcome->record, design.chartPng);
+    if (!failure.empty()) throw InputError("--report: " + failure);
+  }
+  return HtmlReport(designs, ORVANTO_VERSION, command);
+}
+
+void WriteReport(const Options& options, const std::string& page) {
+  PendingFile file(options.report);
+  file.Write(page);
+  if (!file.Commit()) throw InputError("--report: " + file.Error());
+}
+
+// --report with several --design: each one run with the command line's values on top, one page
+// of them all; each stop is told on standard error, its file named.
+int CompareDesigns(const Options& options, const InputLayer& commandLine,
+                   const std::optional<BoxRequest>& box, const std::string& command) {
+  std::vector<RunOutcome> outcomes;
+  outcomes.reserve(options.designs.size());
+  for (const std::string& name : options.designs) {
+    outcomes.push_back(RunDesign(ResolveInputs(ReadDesignFile(name), commandLine, options.power),
+                                 RunBox(options, box)));
+  }
+  std::vector<ReportDesign> designs;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    designs.push_back({DesignName(options, options.designs[i]), &outcomes[i], ""});
+  }
+  WriteReport(options, ReportPage(designs, command));
+  bool stopped = false;
+  for (const ReportDesign& design : designs) {
+    if (!design.outcome->stop) continue;
+    Complain(ShownText(design.name) + ": " + std::string(design.outcome->stop->message));
+    stopped = true;
+  }
+  return stopped ? kStopped : kSuccess;
+}
 
 std::string LibraryPath(const Options& options) {
   if (!options.library.empty()) return options.library;
@@ -209,6 +286,12 @@ int RunOrvantoCalc(int argc, char** argv) {
     return kUsage;
   }
 
+  if (options.designs.size() > 1 && options.report.empty()) {
+    // Only a report compares designs; otherwise --design is given once, as any option.
+    Complain("--design: given " + std::to_string(options.designs.size()) + " times; give it once");
+    Complain("see orvanto-calc --help");
+    return kUsage;
+  }
   CheckFiles(app, options);
   std::vector<std::string> errors;
   const InputLayer commandLine = CommandLineLayer(options, errors);
@@ -224,18 +307,30 @@ int RunOrvantoCalc(int argc, char** argv) {
     driver = ChosenDriver(options);
     CheckDriverIsUsable(*driver, commandLine);
   }
-  const InputLayer file = driver                   ? driver->layer
-                          : options.design.empty() ? InputLayer{}
-                                                   : ReadDesignFile(options.design);
+  const std::string command = ShellCommand(std::vector<std::string>(argv, argv + argc));
+  if (options.designs.size() > 1) return CompareDesigns(options, commandLine, box, command);
+  const std::string design = options.designs.empty() ? "" : options.designs.front();
+  const InputLayer file = driver           ? driver->layer
+                          : design.empty() ? InputLayer{}
+                                           : ReadDesignFile(design);
   if (app.count("--batch") != 0) {
     return BatchStatus(
         BatchFileName(options),
         RunBatchFile(options, threads, ResolveInputs(file, commandLine, false), box));
   }
-  const RunOutcome outcome = RunDesign(ResolveInputs(file, commandLine, options.power), box);
+  const RunOutcome run =
+      RunDesign(ResolveInputs(file, commandLine, options.power), RunBox(options, box));
+  const RunOutcome outcome = AsAskedFor(run, options, box);
+  Pages pages;
+  if (!options.report.empty()) {
+    std::vector<ReportDesign> designs = {{DesignName(options, design), &run, ""}};
+    pages.report = ReportPage(designs, command);
+  }
 
   if (outcome.stop) {
     Complain(outcome.stop->message);
+    // The report shows the stop; no other output has anything to show.
+    if (pages.report) WriteReport(options, *pages.report);
     if (options.json) {
       Print(JsonReport(outcome));
     } else if (options.curves != kStandardOutput && options.chart != kStandardOutput &&
@@ -244,7 +339,16 @@ int RunOrvantoCalc(int argc, char** argv) {
     }
     return kStopped;
   }
-  WriteFiles(options, outcome, driver ? &*driver : nullptr);
+  if (!options.plot.empty()) {
+    const std::optional<ChartSpec> chart =
+        ReportChart(options.plot[0], {{DesignName(options, design), &run, ""}});
+    if (!chart) {
+      throw InputError("--plot " + options.plot[0] +
+                       ": needs --re, the voice coil's resistance, for the impedance");
+    }
+    pages.plot = SvgChart(*chart, SvgUse::kStandalone);
+  }
+  WriteFiles(options, outcome, driver ? &*driver : nullptr, pages);
   if (options.json) {
     Print(JsonReport(outcome));
   } else if (options.curves == kStandardOutput) {

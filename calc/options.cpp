@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "calc/core/html_report.h"
 #include "calc/core/parameters.h"
 #include "calc/core/printable_text.h"
 #include "design/design_record.h"
@@ -209,10 +210,12 @@ void DefineOptions(CLI::App& app, Options& options) {
       ->needs(box);
 
   const char* filesGroup = "Design files (TOML)";
-  app.add_option("--design", options.design,
+  app.add_option("--design", options.designs,
                  "Read the unit system and values from a design file; options given as well "
-                 "override it.\nExample: --design woofer.toml")
+                 "override it. With --report it may be given again for each design compared."
+                 "\nExample: --design woofer.toml")
       ->type_name("FILE")
+      ->allow_extra_args(false)
       ->group(filesGroup);
   app.add_option("--save", options.save,
                  "Write this run's unit system and values as a design file.\n"
@@ -304,6 +307,23 @@ void DefineOptions(CLI::App& app, Options& options) {
       ->group(analysisGroup)
       ->excludes(batch);
 
+  const char* reportGroup = "Report";
+  app.add_option("--report", options.report,
+                 "Write a self-contained HTML page of the design (or of each --design, compared "
+                 "side by side): the inputs, the results, the box and six charts.\n"
+                 "Example: --report woofer.html")
+      ->type_name("FILE")
+      ->group(reportGroup)
+      ->excludes(batch);
+  app.add_option("--plot", options.plot,
+                 "Write one chart as an SVG file; KIND is response, spl, max-spl, excursion, "
+                 "impedance (needs --re) or group-delay.\nExample: --plot excursion excursion.svg")
+      ->type_name("KIND FILE")
+      ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+      ->group(reportGroup)
+      ->excludes(batch);
+
   // Read as text, and then as a plain decimal number by ThreadCount: CLI11 would take 0x10
   // for 16.
   app.add_option("--threads", options.threads,
@@ -363,7 +383,9 @@ InputLayer CommandLineLayer(const Options& options, std::vector<std::string>& er
       errors.push_back("--wiring: expected parallel or series, found \"" + *options.wiring + "\"");
     }
   }
-  layer.analysis.requested = !options.analysis.empty();
+  // The report's and the plots' charts take the analysis's curves.
+  layer.analysis.requested =
+      !options.analysis.empty() || !options.report.empty() || !options.plot.empty();
   struct PanelOption {
     const char* name;
     const std::optional<std::string>* text;
@@ -428,7 +450,7 @@ void CheckFiles(const CLI::App& app, const Options& options) {
                      "; give a file");
   }
   for (const auto& [name, path] :
-       {std::pair{"--curves", &options.curves}, std::pair{"--design", &options.design},
+       {std::pair{"--curves", &options.curves}, std::pair{"--report", &options.report},
         std::pair{"--save", &options.save}, std::pair{"--chart", &options.chart},
         std::pair{"--batch", &options.batch}, std::pair{"--analysis", &options.analysis},
         std::pair{"--cut-list", &options.cutList}, std::pair{"--scad", &options.scad},
@@ -440,6 +462,37 @@ void CheckFiles(const CLI::App& app, const Options& options) {
                                 option != "--analysis";
     if (app.count(name) != 0 && (path->empty() || standardOutput)) {
       throw InputError(std::string(name) + ": give a file name");
+    }
+  }
+  for (const std::string& design : options.designs) {
+    if (design.empty() || design == kStandardInput) throw InputError("--design: give a file name");
+  }
+  if (!options.plot.empty()) {
+    if (!IsChartKind(options.plot[0])) {
+      throw InputError(
+          "--plot: expected response, spl, max-spl, excursion, impedance or "
+          "group-delay, found " +
+          QuotedText(options.plot[0]));
+    }
+    if (options.plot[1].empty() || options.plot[1] == kStandardOutput) {
+      throw InputError("--plot: give a file name");
+    }
+  }
+  if (options.designs.size() > 1) {
+    // Several designs make one report; each other output is of one design.
+    for (const auto& [name, given] :
+         {std::pair{"--json", options.json}, std::pair{"--curves", !options.curves.empty()},
+          std::pair{"--save", !options.save.empty()}, std::pair{"--chart", !options.chart.empty()},
+          std::pair{"--analysis", !options.analysis.empty()},
+          std::pair{"--cut-list", !options.cutList.empty()},
+          std::pair{"--scad", !options.scad.empty()},
+          std::pair{"--save-driver", !options.saveDriver.empty()},
+          std::pair{"--plot", !options.plot.empty()}}) {
+      if (given) {
+        throw InputError(std::string(name) +
+                         ": of one design; with several --design give "
+                         "only --report");
+      }
     }
   }
 }

@@ -34,7 +34,8 @@ struct Options {
   std::optional<std::string> panel, driverVolume, bracing, cutout;
   bool json = false;
   std::string curves;
-  std::string design;
+  // --design: one file, or with --report several, each a design of the report.
+  std::vector<std::string> designs;
   std::string save;
   std::string chart;
   std::string cutList;
@@ -46,11 +47,13 @@ struct Options {
   std::array<std::optional<std::string>, kAnalysisNumbers.size()> analysisNumbers;
   bool isobaric = false;
   std::optional<std::string> wiring;
-  std::string analysis;    // --analysis: the curves' CSV file, or - for standard output
-  std::string driver;      // --driver FILE|NAME
-  std::string saveDriver;  // --save-driver FILE.wdr
-  std::string library;     // --library DIR|DATABASE; "": the user's library
-  std::string addDriver;   // --add-driver FILE
+  std::string analysis;           // --analysis: the curves' CSV file, or - for standard output
+  std::string driver;             // --driver FILE|NAME
+  std::string saveDriver;         // --save-driver FILE.wdr
+  std::string library;            // --library DIR|DATABASE; "": the user's library
+  std::string addDriver;          // --add-driver FILE
+  std::string report;             // --report FILE.html
+  std::vector<std::string> plot;  // --plot KIND FILE.svg: the two, or none
 };
 
 // Gives `app` the options, bound to `options`, with --help and --version.

@@ -10,13 +10,19 @@
 #include "calc/core/chart_image.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <array>
 #include <filesystem>
 #include <system_error>
 
 #include "calc/core/chart_module.h"
+#include "calc/core/unique_fd.h"
 
 namespace orvanto::calc {
 namespace {
@@ -112,6 +118,34 @@ std::string WriteChartImage(const DesignRecord& record, const std::string& path)
     message += (i == 0 ? "" : " nor ") + candidates[i];
   }
   return message;
+}
+
+std::string ChartImageBytes(const DesignRecord& record, std::string& png) {
+  // The module writes to a file in memory, named through the process's own descriptors as the
+  // outputs written straight through are: nothing is left on a disk, whatever happens.
+  const UniqueFd file(memfd_create("orvanto-chart", MFD_CLOEXEC));
+  if (file.Get() < 0) return std::string("cannot make a file in memory: ") + std::strerror(errno);
+  const std::string failure =
+      WriteChartImage(record, "/proc/self/fd/" + std::to_string(file.Get()));
+  if (!failure.empty()) return failure;
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0)
+    return std::string("cannot read the chart: ") + std::strerror(errno);
+  constexpr off_t kMostBytes = off_t{64} << 20;
+  if (status.st_size <= 0 || status.st_size > kMostBytes) return "the chart module wrote no image";
+  png.assign(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t done = 0;
+  while (done < png.size()) {
+    const ssize_t got =
+        pread(file.Get(), png.data() + done, png.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      png.clear();
+      return std::string("cannot read the chart: ") + std::strerror(got < 0 ? errno : EIO);
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return {};
 }
 
 }  // namespace orvanto::calc
