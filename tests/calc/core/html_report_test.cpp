@@ -53,7 +53,9 @@ struct PointsCase {
   double (*value)(const RunOutcome& outcome, int hz);
 };
 
-double AnalysisValue(const RunOutcome& o, int hz, double AnalysisPoint::*member) {
+using PointMember = double AnalysisPoint::*;
+
+double AnalysisValue(const RunOutcome& o, int hz, PointMember member) {
   return EvaluateAnalysis(o.analysis->model, hz).*member;
 }
 
