@@ -1,10 +1,12 @@
 // Whole orvanto-calc runs beside /bin/true, all timed in turn in the same run: what a script
 // pays for each call. A forward run of the defaults without a chart (its results printed to
 // /dev/null), and a chart run in each display (--chart, and --chart --power), which loads the
-// chart module with Qt. Time runs from just before a child is spawned to its reaping, teardown
-// included (monotonic clock); memory is its peak resident set (wait4's ru_maxrss).
+// chart module with Qt; and --report of one design and of three compared, which paint the
+// window's chart too, and whose sizes are printed after the times. Time runs from just before a
+// child is spawned to its reaping, teardown included (monotonic clock); memory is its peak resident
+// set (wait4's ru_maxrss).
 //
-//   calc_run_bench [--runs N] [--warmup N]              the three runs and /bin/true
+//   calc_run_bench [--runs N] [--warmup N]              the five runs and /bin/true
 //   calc_run_bench [--runs N] [--warmup N] -- ARGS...   orvanto-calc ARGS and /bin/true
 //
 // The figures are printed; nothing passes or fails on them.
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,13 +111,32 @@ int main(int argc, char* argv[]) {
   }
   const std::string output = std::string(folder) + "/output.png";
   const std::string power = std::string(folder) + "/power.png";
+  const std::string one = std::string(folder) + "/one.html";
+  const std::string three = std::string(folder) + "/three.html";
+  std::vector<std::string> designs;
+  for (const char* text :
+       {"fs = 30\nqtc = 0.6\n", "fs = 30\nqtc = 0.707\n", "fs = 30\nqtc = 1\n"}) {
+    designs.push_back(std::string(folder) + "/design" + std::to_string(designs.size()) + ".toml");
+    std::ofstream(designs.back()) << text;
+  }
   const int status =
       Run({{"forward run, no chart", {calc}, {}, {}},
            {"--chart (output response)", {calc, "--chart", output}, {}, {}},
-           {"--chart --power (power response)", {calc, "--chart", power, "--power"}, {}, {}}},
+           {"--chart --power (power response)", {calc, "--chart", power, "--power"}, {}, {}},
+           {"--report, one design, --re",
+            {calc, "--design", designs[0], "--re", "5.6", "--report", one},
+            {},
+            {}},
+           {"--report, three designs, --re",
+            {calc, "--design", designs[0], "--design", designs[1], "--design", designs[2], "--re",
+             "5.6", "--report", three},
+            {},
+            {}}},
           runs, warmup);
-  std::remove(output.c_str());
-  std::remove(power.c_str());
-  rmdir(folder);
+  std::error_code error;
+  std::printf("\nReport size: one design %ju bytes, three designs %ju bytes\n",
+              static_cast<std::uintmax_t>(std::filesystem::file_size(one, error)),
+              static_cast<std::uintmax_t>(std::filesystem::file_size(three, error)));
+  std::filesystem::remove_all(folder, error);
   return status;
 }

@@ -522,9 +522,11 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
     for (const CLI::Option* option : app.get_options()) {
-      if (option->get_type_size() != 0 && option->count() > 1) {
-        return option->get_name() + ": given " + std::to_string(option->count()) +
-               " times; give it once";
+      // CLI11 counts values; an option of two values (--plot) takes two each time.
+      const std::size_t given =
+          option->count() / static_cast<std::size_t>(std::max(1, option->get_expected_min()));
+      if (option->get_type_size() != 0 && given > 1) {
+        return option->get_name() + ": given " + std::to_string(given) + " times; give it once";
       }
     }
     // Otherwise a value is missing; CLI11 names the option before its colon.

@@ -128,7 +128,7 @@ std::string ChartImageBytes(const DesignRecord& record, std::string& png) {
   const std::string failure =
       WriteChartImage(record, "/proc/self/fd/" + std::to_string(file.Get()));
   if (!failure.empty()) return failure;
-  struct stat status {};
+  struct stat status;  // filled by fstat
   if (fstat(file.Get(), &status) != 0)
     return std::string("cannot read the chart: ") + std::strerror(errno);
   constexpr off_t kMostBytes = off_t{64} << 20;

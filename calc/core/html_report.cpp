@@ -332,8 +332,8 @@ std::string BoxDrawingSvg(const RunOutcome& outcome) {
   const double scale = std::min((kWidth - 2 * kMargin - kGap) / (length + depth), kTallest / width);
   const double height = width * scale + 90;
   Drawing d{.out = "", .scale = scale};
-  d.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " + d.P(kWidth) +
-           " " + d.P(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  d.out += "<svg role=\"img\" viewBox=\"0 0 " + d.P(kWidth) + " " + d.P(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   d.out += "<title>The box, front and side view to scale</title>\n";
   d.out += "<desc>Outer " + MarkupText(shown(length)) + " across (L), " + MarkupText(shown(width)) +
            " high (W), " + MarkupText(shown(depth)) + " deep (D)";

@@ -159,6 +159,7 @@ double ChartY(const PlotArea& area, const ValueAxis& axis, double value) {
 
 namespace {
 
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr double kViewWidth = 720;
 constexpr double kPlotLeft = 66;
 constexpr double kPlotWidth = 590;
@@ -262,9 +263,13 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
 
   const std::string id = MarkupText(spec.kind);
   std::string out;
-  if (standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " +
-         Coordinate(kViewWidth) + " " + Coordinate(viewHeight) + "\"";
+  // A page's HTML parser puts an inline svg into the SVG namespace by itself; the page then
+  // names no address at all.
+  out += standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"" +
+                          std::string(kSvgNamespace) + "\""
+                    : std::string("<svg");
+  out +=
+      " role=\"img\" viewBox=\"0 0 " + Coordinate(kViewWidth) + " " + Coordinate(viewHeight) + "\"";
   if (standalone) {
     out += " width=\"" + Coordinate(kViewWidth) + "\" height=\"" + Coordinate(viewHeight) + "\"";
   }

@@ -71,9 +71,10 @@ struct ChartSpec {
   std::string referenceLabel;
 };
 
-// The chart as one svg element: for a page (inline, no XML declaration, no visible heading: the
-// page's figure caption gives it) or as a standalone file (XML declaration, namespace, the
-// heading drawn at the top). The x axis's title "Frequency (Hz)" is its last text element.
+// The chart as one svg element: for a page (inline: no XML declaration, no namespace, which the
+// page's parser gives it, and no visible heading, which the page's figure caption gives) or as
+// a standalone file (XML declaration, namespace, the heading drawn at the top). The x axis's title
+// "Frequency (Hz)" is its last text element.
 enum class SvgUse { kInline, kStandalone };
 std::string SvgChart(const ChartSpec& spec, SvgUse use);
 

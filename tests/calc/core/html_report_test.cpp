@@ -1,0 +1,278 @@
+// The report in-process: each chart's points are the run's curves through the stated mapping,
+// the charts leave out what a design lacks, the box drawing is to scale, the page's structure
+// holds, and the command line and the PNG are written so that they read back as they were.
+
+#include "calc/core/html_report.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calc/core/analysis.h"
+#include "calc/core/run.h"
+#include "tests/support/case_name.h"
+#include "tests/support/svg_points.h"
+
+namespace orvanto::calc {
+namespace {
+
+using test::CaseName;
+
+// A run as the command line would give it: `re` and a transform when asked for, the box.
+RunOutcome RunOf(std::optional<double> re, bool transform, UnitSystem units = UnitSystem::kMetric,
+                 double fs = 30) {
+  InputLayer layer;
+  layer.units = units;
+  layer.parameters[3] = GivenValue{fs, "--fs"};
+  layer.analysis.requested = true;
+  if (re) layer.analysis.re = GivenValue{*re, "--re"};
+  layer.analysis.watts = GivenValue{50, "--watts"};
+  if (transform) {
+    layer.analysis.ltF0 = GivenValue{20, "--lt-f0"};
+    layer.analysis.ltQ = GivenValue{0.6, "--lt-q"};
+  }
+  layer.panels.thickness = GivenValue{1.8, "--panel"};
+  layer.panels.cutout = GivenValue{25, "--cutout"};
+  return RunDesign(ResolveInputs({}, layer, false), BoxRequest{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The charts' points
+
+// Which curve of the run a chart's curve must show.
+struct PointsCase {
+  const char* name;
+  const char* kind;
+  std::size_t curve;  // among the chart's paths
+  const char* cls;
+  double (*value)(const RunOutcome& outcome, int hz);
+};
+
+using PointMember = double AnalysisPoint::*;
+
+double AnalysisValue(const RunOutcome& o, int hz, PointMember member) {
+  return EvaluateAnalysis(o.analysis->model, hz).*member;
+}
+
+class ReportPointsTest : public testing::TestWithParam<PointsCase> {};
+
+// Every point of the curve is the run's value at its frequency, within half a pixel both ways.
+TEST_P(ReportPointsTest, AreTheRunsValuesThroughTheMapping) {
+  const PointsCase& c = GetParam();
+  const RunOutcome outcome = RunOf(5.6, true);
+  ASSERT_FALSE(outcome.stop);
+  const std::optional<ChartSpec> spec = ReportChart(c.kind, {{"a.toml", &outcome, ""}});
+  ASSERT_TRUE(spec);
+  for (const SvgUse use : {SvgUse::kInline, SvgUse::kStandalone}) {
+    const test::SvgChartRead read = test::ReadSvgChart(SvgChart(*spec, use));
+    ASSERT_EQ(read.error, "");
+    ASSERT_GT(read.curves.size(), c.curve);
+    const test::SvgCurve& curve = read.curves[c.curve];
+    EXPECT_EQ(curve.cls, c.cls);
+    EXPECT_EQ(curve.design, 0);
+    ASSERT_EQ(curve.points.size(), std::size_t{kCurvePoints});
+    for (int k = 0; k < kCurvePoints; ++k) {
+      const int hz = k + kFirstCurveHz;
+      const test::SvgPoint& point = curve.points[static_cast<std::size_t>(k)];
+      EXPECT_NEAR(point.x, read.X(hz), 0.5) << hz;
+      EXPECT_NEAR(point.y, read.Y(c.value(outcome, hz), curve.cls == "phase"), 0.5) << hz;
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Curves, ReportPointsTest, testing::Values(
+    PointsCase{"Response", "response", 0, "curve", [](const RunOutcome& o, int hz) { return o.record.m_responseDb[hz - 10]; }},
+    PointsCase{"Spl", "spl", 0, "curve", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::splDb); }},
+    PointsCase{"SplTransformed", "spl", 1, "curve", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::ltSplDb); }},
+    PointsCase{"DisplacementLimit", "max-spl", 0, "curve", [](const RunOutcome& o, int hz) { return o.record.m_displacementSpl[hz - 10]; }},
+    PointsCase{"ThermalLimit", "max-spl", 1, "curve", [](const RunOutcome& o, int hz) { return o.record.m_thermalSpl[hz - 10]; }},
+    PointsCase{"Excursion", "excursion", 0, "curve", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::excursion); }},
+    PointsCase{"ExcursionTransformed", "excursion", 1, "curve", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::ltExcursion); }},
+    PointsCase{"ImpedanceMagnitude", "impedance", 0, "curve", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::impedanceOhm); }},
+    PointsCase{"ImpedancePhase", "impedance", 1, "phase", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::impedancePhaseDeg); }},
+    PointsCase{"GroupDelay", "group-delay", 0, "curve", [](const RunOutcome& o, int hz) { return AnalysisValue(o, hz, &AnalysisPoint::groupDelayMs); }}),
+    CaseName<PointsCase>);
+// clang-format on
+
+// A design in other units is drawn in the first design's: its excursion converted.
+TEST(ReportCharts, DrawAnEnglishDesignsExcursionInTheFirstDesignsUnit) {
+  const RunOutcome metric = RunOf(std::nullopt, false);
+  const RunOutcome english = RunOf(std::nullopt, false, UnitSystem::kEnglish);
+  const std::optional<ChartSpec> spec =
+      ReportChart("excursion", {{"m", &metric, ""}, {"e", &english, ""}});
+  ASSERT_TRUE(spec);
+  ASSERT_EQ(spec->curves.size(), 2u);
+  EXPECT_EQ(spec->valueTitle, "Excursion (mm)");
+  for (const int hz : {10, 50, 200}) {
+    EXPECT_NEAR(spec->curves[1].values[static_cast<std::size_t>(hz - 10)],
+                EvaluateAnalysis(english.analysis->model, hz).excursion * 25.4, 1e-9);
+  }
+}
+
+struct PresenceCase {
+  const char* name;
+  const char* kind;
+  std::optional<double> re;
+  bool transform;
+  std::size_t curves;  // none: no chart
+};
+
+class ChartPresenceTest : public testing::TestWithParam<PresenceCase> {};
+
+// A chart holds the curves the design has: the impedance only with Re, the transform's only with
+// a transform; a chart of no curves is left out.
+TEST_P(ChartPresenceTest, HoldsTheCurvesTheDesignHas) {
+  const PresenceCase& c = GetParam();
+  const RunOutcome outcome = RunOf(c.re, c.transform);
+  const std::optional<ChartSpec> spec = ReportChart(c.kind, {{"a", &outcome, ""}});
+  EXPECT_EQ(spec ? spec->curves.size() : 0, c.curves);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Designs, ChartPresenceTest, testing::Values(
+    PresenceCase{"ImpedanceWithoutRe", "impedance", std::nullopt, false, 0},
+    PresenceCase{"ImpedanceWithRe", "impedance", 6.0, false, 2},
+    PresenceCase{"SplWithoutTransform", "spl", std::nullopt, false, 1},
+    PresenceCase{"SplWithTransform", "spl", std::nullopt, true, 2},
+    PresenceCase{"ExcursionWithTransform", "excursion", std::nullopt, true, 2},
+    PresenceCase{"MaxSplAlwaysTwo", "max-spl", std::nullopt, false, 2},
+    PresenceCase{"UnknownKind", "phase", 6.0, false, 0}), CaseName<PresenceCase>);
+// clang-format on
+
+// A stopped design has no curves, but its stop is in the description; the others are drawn.
+TEST(ReportCharts, TellAStopAndDrawTheOthers) {
+  const RunOutcome ran = RunOf(std::nullopt, false);
+  const RunOutcome stopped = RunOf(std::nullopt, false, UnitSystem::kMetric, 0);
+  ASSERT_TRUE(stopped.stop);
+  const std::optional<ChartSpec> spec =
+      ReportChart("response", {{"ran", &ran, ""}, {"stopped", &stopped, ""}, {"too", &ran, ""}});
+  ASSERT_TRUE(spec);
+  ASSERT_EQ(spec->curves.size(), 2u);
+  EXPECT_EQ(spec->curves[0].design, 0);
+  EXPECT_EQ(spec->curves[1].design, 2);
+  EXPECT_NE(spec->description.find("stopped stopped: " + std::string(stopped.stop->message)),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The box drawing
+
+TEST(BoxDrawing, ShowsTheOuterBoxToScaleWithItsCutouts) {
+  const RunOutcome outcome = RunOf(std::nullopt, false);
+  ASSERT_TRUE(outcome.box && outcome.box->panels);
+  const PanelBox& box = *outcome.box->panels;
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(BoxDrawingSvg(outcome).c_str()));
+  // The two solid rectangles: the front (L by W) and the side (D by W), at one scale.
+  std::vector<pugi::xml_node> outer;
+  for (const pugi::xpath_node& node : document.select_nodes("//rect[not(@stroke-dasharray)]")) {
+    outer.push_back(node.node());
+  }
+  ASSERT_EQ(outer.size(), 2u);
+  const double scale = outer[0].attribute("width").as_double() / box.outerLength;
+  EXPECT_NEAR(outer[0].attribute("height").as_double(), box.outerWidth * scale, 0.01);
+  EXPECT_NEAR(outer[1].attribute("width").as_double(), box.outerDepth * scale, 0.01);
+  EXPECT_NEAR(outer[1].attribute("height").as_double(), box.outerWidth * scale, 0.01);
+  const pugi::xpath_node_set holes = document.select_nodes("//circle[@class='cutout']");
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_NEAR(holes.first().node().attribute("r").as_double(), 12.5 * scale, 0.01);
+  EXPECT_EQ(document.select_nodes("//rect[@stroke-dasharray]").size(), 2u);  // the inner box
+}
+
+TEST(BoxDrawing, IsLeftOutWithoutABox) {
+  RunOutcome outcome = RunOf(std::nullopt, false);
+  outcome.box.reset();
+  EXPECT_EQ(BoxDrawingSvg(outcome), "");
+  const RunOutcome stopped = RunOf(std::nullopt, false, UnitSystem::kMetric, 0);
+  EXPECT_EQ(BoxDrawingSvg(stopped), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+TEST(HtmlReport, HoldsTheStructureReadersRelyOn) {
+  const RunOutcome ran = RunOf(6.0, false);
+  const RunOutcome stopped = RunOf(std::nullopt, false, UnitSystem::kMetric, 0);
+  const std::string page =
+      HtmlReport({{"a.toml", &ran, std::string("\x89PNG\r\n", 6)}, {"b.toml", &stopped, ""}},
+                 "1.2.3", "orvanto-calc --report 'r.html'");
+  EXPECT_TRUE(
+      page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
+  for (const char* address : {"http:", "https:", "src=\"//", "href="}) {
+    EXPECT_EQ(page.find(address), std::string::npos) << address;
+  }
+  for (const std::string_view kind : kChartKinds) {
+    EXPECT_NE(page.find("<figure class=\"chart\" data-chart=\"" + std::string(kind) +
+                        "\">\n<figcaption>"),
+              std::string::npos)
+        << kind;
+  }
+  EXPECT_NE(
+      page.find("<img src=\"data:image/png;base64," + Base64(std::string("\x89PNG\r\n", 6)) + "\""),
+      std::string::npos);
+  EXPECT_NE(page.find("<td class=\"stopped\">" + MarkupText(stopped.stop->message)),
+            std::string::npos);
+  EXPECT_NE(page.find("<code class=\"command\">orvanto-calc --report &#39;r.html&#39;</code>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Orvanto 1.2.3"), std::string::npos);
+  EXPECT_NE(page.find("<figure class=\"box-drawing\">"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text for the footer and the image
+
+struct ShellCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* command;
+};
+
+class ShellCommandTest : public testing::TestWithParam<ShellCase> {};
+
+TEST_P(ShellCommandTest, QuotesWhatAShellWouldReadOtherwise) {
+  EXPECT_EQ(ShellCommand(GetParam().arguments), GetParam().command);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Arguments, ShellCommandTest, testing::Values(
+    ShellCase{"Plain", {"orvanto-calc", "--fs", "30", "--report", "out/r.html"}, "orvanto-calc --fs 30 --report out/r.html"},
+    ShellCase{"Blank", {"a", "my design.toml"}, "a 'my design.toml'"},
+    ShellCase{"Quote", {"it's"}, "'it'\\''s'"},
+    ShellCase{"Empty", {"a", ""}, "a ''"},
+    ShellCase{"ShellSigns", {"$HOME", "*", "a;b", "`x`", "<script>&"}, "'$HOME' '*' 'a;b' '`x`' '<script>&'"},
+    ShellCase{"Newline", {"a\nb"}, "'a\nb'"}), CaseName<ShellCase>);
+// clang-format on
+
+struct Base64Case {
+  const char* name;
+  std::string bytes;
+  const char* text;
+};
+
+class Base64Test : public testing::TestWithParam<Base64Case> {};
+
+TEST_P(Base64Test, GivesTheStandardsVectors) {
+  EXPECT_EQ(Base64(GetParam().bytes), GetParam().text);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64Test, testing::Values(
+    Base64Case{"Empty", "", ""},
+    Base64Case{"One", "f", "Zg=="},
+    Base64Case{"Two", "fo", "Zm8="},
+    Base64Case{"Three", "foo", "Zm9v"},
+    Base64Case{"Four", "foob", "Zm9vYg=="},
+    Base64Case{"Five", "fooba", "Zm9vYmE="},
+    Base64Case{"Six", "foobar", "Zm9vYmFy"},
+    Base64Case{"HighBytes", std::string("\xFF\xFE\x00", 3), "//4A"}), CaseName<Base64Case>);
+// clang-format on
+
+}  // namespace
+}  // namespace orvanto::calc
