@@ -4,10 +4,14 @@
 // print as dark as the screen) is caught. Skipped, saying why, where Chromium cannot start.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QImage>
 #include <QString>
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/case_name.h"
@@ -231,6 +235,33 @@ TEST(BrowserScreenshot, IsThePagesPngAtItsWidth) {
   EXPECT_GT(full.height(), 6 * 200);  // six charts, each over 390 * 300 / 600 px tall
   EXPECT_EQ(top.width(), 390);
   EXPECT_EQ(top.height(), 300);
+}
+
+// A page whose script never ends never fires its load event: the wait gives up at its deadline
+// instead of holding up the test, and the browser's whole process group still ends with it.
+TEST(HungBrowser, FailsTheWaitAndIsKilled) {
+  if (!BrowserAvailable().available) GTEST_SKIP() << BrowserAvailable().reason;
+  ScratchFolder scratch;
+  test::WriteWholeFile(scratch / "page.html", Page("", "<script>for (;;) {}</script>"));
+  pid_t group = -1;
+  {
+    HeadlessBrowser browser(scratch.Path(), std::chrono::milliseconds(1500));
+    ASSERT_EQ(browser.Failure(), "");
+    group = browser.ProcessGroup();
+    ASSERT_GT(group, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string failure = browser.Open(scratch / "page.html", 1280);
+    EXPECT_NE(failure.find("did not load: no answer within the time allowed"), failure.npos)
+        << failure;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
+  // Killed processes may stay for a moment until they are reaped.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(kill(-group, 0), -1) << "the browser's process group outlived it";
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

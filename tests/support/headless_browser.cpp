@@ -27,10 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the browser may take to answer: its start (a cold start under a loaded machine takes
-// a few seconds) and each command after it.
+// How long the browser may take to start: a cold start on a loaded machine takes a few seconds.
 constexpr auto kStartTimeout = std::chrono::seconds(30);
-constexpr auto kCallTimeout = std::chrono::seconds(20);
 
 // Debian's chromium package: the browser itself, without the launcher script, whose settings
 // from /etc/chromium.d would change from machine to machine.
@@ -93,7 +91,9 @@ std::string WriteBase64File(const std::string& base64, const std::filesystem::pa
 
 }  // namespace
 
-HeadlessBrowser::HeadlessBrowser(const std::filesystem::path& scratch) : m_scratch(scratch) {
+HeadlessBrowser::HeadlessBrowser(const std::filesystem::path& scratch,
+                                 std::chrono::milliseconds callTimeout)
+    : m_scratch(scratch), m_callTimeout(callTimeout) {
   const std::string program = BrowserProgram();
   if (program.empty()) {
     m_failure = "Chromium is not installed (Debian's chromium package)";
@@ -325,7 +325,7 @@ HeadlessBrowser::Reply HeadlessBrowser::Call(const std::string& method,
     reply.failure = method + ": " + failed;
     return reply;
   }
-  const Clock::time_point deadline = Clock::now() + kCallTimeout;
+  const Clock::time_point deadline = Clock::now() + m_callTimeout;
   for (;;) {
     nlohmann::json message;
     if (const std::string failed = ReadMessage(deadline, message); !failed.empty()) {
@@ -423,7 +423,7 @@ std::string HeadlessBrowser::Open(const std::filesystem::path& page, int widthPx
   if (navigated.result.contains("errorText")) {
     return "cannot open " + page.string() + ": " + navigated.result["errorText"].dump();
   }
-  const Clock::time_point deadline = Clock::now() + kCallTimeout;
+  const Clock::time_point deadline = Clock::now() + m_callTimeout;
   while (!m_loaded) {
     nlohmann::json message;
     if (const std::string failed = ReadMessage(deadline, message); !failed.empty()) {

@@ -43,8 +43,10 @@ struct Evaluation {
 class HeadlessBrowser {
  public:
   // Starts the browser with its profile and home in `scratch` (a folder of the test's own,
-  // which must exist).
-  explicit HeadlessBrowser(const std::filesystem::path& scratch);
+  // which must exist). Each command after the start, and each page's load, fails when the
+  // browser has not answered within `callTimeout`.
+  explicit HeadlessBrowser(const std::filesystem::path& scratch,
+                           std::chrono::milliseconds callTimeout = std::chrono::seconds(20));
   ~HeadlessBrowser();
   HeadlessBrowser(const HeadlessBrowser&) = delete;
   HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
@@ -63,6 +65,8 @@ class HeadlessBrowser {
   const std::vector<std::string>& Errors() const { return m_errors; }
   // Every URL the page requested that is not a file: or data: URL.
   const std::vector<std::string>& NetworkRequests() const { return m_networkRequests; }
+  // The browser's process group (its own process id), -1 when it did not start.
+  pid_t ProcessGroup() const { return m_pid; }
   // The viewport width of the open page, in CSS pixels.
   int WidthPx() const { return m_widthPx; }
 
@@ -93,6 +97,7 @@ class HeadlessBrowser {
   void Stop();
 
   std::filesystem::path m_scratch;
+  std::chrono::milliseconds m_callTimeout;
   pid_t m_pid = -1;
   int m_toBrowser = -1;
   int m_fromBrowser = -1;
