@@ -237,6 +237,22 @@ TEST(BrowserScreenshot, IsThePagesPngAtItsWidth) {
   EXPECT_EQ(top.height(), 300);
 }
 
+// A file name with a space, '#', '%' and a letter beyond ASCII is the page's, percent-encoded
+// into its URL, not a fragment or an escape of its own.
+TEST(BrowserOpen, TakesAFileNameThatAUrlMustEscape) {
+  if (!BrowserAvailable().available) GTEST_SKIP() << BrowserAvailable().reason;
+  ScratchFolder scratch;
+  const std::string name = "report #1 100% \xC3\xA9.html";
+  test::WriteWholeFile(scratch / name, Page(kPrintRules, ""));
+  HeadlessBrowser browser(scratch.Path());
+  ASSERT_EQ(browser.Open(scratch / name, 1280), "");
+  const test::Evaluation title = browser.Evaluate("document.title");
+  EXPECT_EQ(title.failure, "");
+  EXPECT_EQ(title.value, "Fixture");
+  const test::Evaluation path = browser.Evaluate("decodeURIComponent(location.pathname)");
+  EXPECT_EQ(path.value, scratch / name);
+}
+
 // A page whose script never ends never fires its load event: the wait gives up at its deadline
 // instead of holding up the test, and the browser's whole process group still ends with it.
 TEST(HungBrowser, FailsTheWaitAndIsKilled) {
