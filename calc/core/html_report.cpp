@@ -311,7 +311,7 @@ struct Drawing {
            "\"/>\n";
   }
   void Label(double x, double y, const std::string& text, std::string_view extra = "") {
-    out += "<text x=\"" + P(x) + "\" y=\"" + P(y) + "\" text-anchor=\"middle\"" +
+    out += "<text x=\"" + P(x) + "\" y=\"" + P(y) + "\" text-anchor=\"middle\" stroke=\"none\"" +
            std::string(extra) + ">" + MarkupText(text) + "</text>\n";
   }
   // A dimension line from (x1, y) to (x2, y), its end ticks and its text above it.
@@ -588,7 +588,7 @@ code.command { display: block; white-space: pre-wrap; word-break: break-all; bac
   @page { margin: 14mm; }
   body { max-width: none; padding: 0; font-size: 10.5pt; }
   h2 { break-after: avoid; page-break-after: avoid; }
-  figure, table { break-inside: avoid; page-break-inside: avoid; }
+  figure, table.cut-list, tr { break-inside: avoid; page-break-inside: avoid; }
   .scroll { overflow: visible; }
   figure.chart svg { max-height: 120mm; }
   figure.window-chart img { max-width: 140mm; }
