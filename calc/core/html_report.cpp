@@ -77,6 +77,24 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// Base64 for a data: address, each / written %2F: a data: address is percent-decoded before
+// its base64 is, and the page then holds no "//" that could read as an address.
+std::string DataUriBase64(std::string_view bytes) {
+  std::string out;
+  for (const char c : Base64(bytes)) {
+    if (c == '/') {
+      out += "%2F";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The charts
 
@@ -293,7 +311,7 @@ struct Drawing {
            "\"/>\n";
   }
   void Label(double x, double y, const std::string& text, std::string_view extra = "") {
-    out += "<text x=\"" + P(x) + "\" y=\"" + P(y) + "\" text-anchor=\"middle\"" +
+    out += "<text x=\"" + P(x) + "\" y=\"" + P(y) + "\" text-anchor=\"middle\" stroke=\"none\"" +
            std::string(extra) + ">" + MarkupText(text) + "</text>\n";
   }
   // A dimension line from (x1, y) to (x2, y), its end ticks and its text above it.
@@ -570,7 +588,7 @@ code.command { display: block; white-space: pre-wrap; word-break: break-all; bac
   @page { margin: 14mm; }
   body { max-width: none; padding: 0; font-size: 10.5pt; }
   h2 { break-after: avoid; page-break-after: avoid; }
-  figure, table { break-inside: avoid; page-break-inside: avoid; }
+  figure, table.cut-list, tr { break-inside: avoid; page-break-inside: avoid; }
   .scroll { overflow: visible; }
   figure.chart svg { max-height: 120mm; }
   figure.window-chart img { max-width: 140mm; }
@@ -629,8 +647,8 @@ std::string HtmlReport(const std::vector<ReportDesign>& designs, std::string_vie
                                                              : "output response") +
         " chart of " + design.name;
     windowCharts += "<figure class=\"window-chart\">\n<img src=\"data:image/png;base64," +
-                    Base64(design.chartPng) + "\" alt=\"" + MarkupText(alt) + "\">\n<figcaption>" +
-                    MarkupText(alt) + "</figcaption>\n</figure>\n";
+                    DataUriBase64(design.chartPng) + "\" alt=\"" + MarkupText(alt) +
+                    "\">\n<figcaption>" + MarkupText(alt) + "</figcaption>\n</figure>\n";
   }
   if (!windowCharts.empty()) {
     out += "<section>\n<h2>The main window's chart</h2>\n" + windowCharts + "</section>\n";

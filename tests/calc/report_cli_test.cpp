@@ -281,6 +281,7 @@ TEST(ReportEscaping, ShowsNamesLiterallyAndStaysWellFormed) {
   const std::string page = ReadWholeFile(folder / "r.html");
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("]]>"), std::string::npos);
+  EXPECT_EQ(page.find("//"), std::string::npos);  // no address, not even in the PNG's base64
 
   const pugi::xml_document table = Part(page, "<table class=\"designs\">", "</table>");
   std::vector<std::string> columns;

@@ -199,13 +199,13 @@ TEST(BoxDrawing, IsLeftOutWithoutABox) {
 TEST(HtmlReport, HoldsTheStructureReadersRelyOn) {
   const RunOutcome ran = RunOf(6.0, false);
   const RunOutcome stopped = RunOf(std::nullopt, false, UnitSystem::kMetric, 0);
-  const std::string page =
-      HtmlReport({{"a.toml", &ran, std::string("\x89PNG\r\n", 6)}, {"b.toml", &stopped, ""}},
-                 "1.2.3", "orvanto-calc --report 'r.html'");
+  const std::string page = HtmlReport(
+      {{"a.toml", &ran, std::string("\x89PNG\r\n\xFF\xFF\xFF", 9)}, {"b.toml", &stopped, ""}},
+      "1.2.3", "orvanto-calc --report 'r.html'");
   EXPECT_TRUE(
       page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
-  for (const char* address : {"http:", "https:", "src=\"//", "href="}) {
+  for (const char* address : {"http:", "https:", "//", "href="}) {
     EXPECT_EQ(page.find(address), std::string::npos) << address;
   }
   for (const std::string_view kind : kChartKinds) {
@@ -214,9 +214,8 @@ TEST(HtmlReport, HoldsTheStructureReadersRelyOn) {
               std::string::npos)
         << kind;
   }
-  EXPECT_NE(
-      page.find("<img src=\"data:image/png;base64," + Base64(std::string("\x89PNG\r\n", 6)) + "\""),
-      std::string::npos);
+  EXPECT_NE(page.find("<img src=\"data:image/png;base64,iVBORw0K%2F%2F%2F%2F\""),
+            std::string::npos);
   EXPECT_NE(page.find("<td class=\"stopped\">" + MarkupText(stopped.stop->message)),
             std::string::npos);
   EXPECT_NE(page.find("<code class=\"command\">orvanto-calc --report &#39;r.html&#39;</code>"),
