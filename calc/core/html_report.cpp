@@ -230,7 +230,7 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
       if (!spec.reference) {
         spec.reference = xmax;
         spec.referenceLabel = "Xmax " + Six(xmax) + " " + excursionUnit;
-      } else if (*spec.reference != xmax) {
+      } else if (std::abs(*spec.reference - xmax) > 1e-9 * std::abs(xmax)) {
         spec.referenceLabel = "Xmax " + Six(*spec.reference) + " " + excursionUnit + " (" +
                               designs.front().name + "'s; see each design's in the table)";
       }
