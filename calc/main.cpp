@@ -58,14 +58,14 @@ void Complain(std::string_view message) {
   }
 }
 
-// Prepares every requested output, then commits them together: a failure ends the run with
-// every target as it was and every temporary file removed.
 // The report's page and the plot's SVG, made before the outputs are prepared.
 struct Pages {
   std::optional<std::string> report;
   std::optional<std::string> plot;
 };
 
+// Prepares every requested output, then commits them together: a failure ends the run with
+// every target as it was and every temporary file removed.
 void WriteFiles(const Options& options, const RunOutcome& outcome, const Driver* driver,
                 const Pages& pages) {
   const UnitSystem units = UnitsOf(outcome.record);

@@ -162,6 +162,7 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
   const bool english = units == UnitSystem::kEnglish;
   const std::string excursionUnit = english ? "in" : "mm";
   std::string description;
+  std::string referenceName;  // the design whose Xmax the line shows
   for (std::size_t d = 0; d < designs.size(); ++d) {
     const ReportDesign& design = designs[d];
     const int index = static_cast<int>(d);
@@ -230,9 +231,11 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
       if (!spec.reference) {
         spec.reference = xmax;
         spec.referenceLabel = "Xmax " + Six(xmax) + " " + excursionUnit;
-      } else if (*spec.reference != xmax) {
+        referenceName = design.name;
+      } else if (std::abs(*spec.reference - xmax) > 1e-9 * std::abs(xmax)) {
+        // One line, the first design's; the table gives each design's Xmax.
         spec.referenceLabel = "Xmax " + Six(*spec.reference) + " " + excursionUnit + " (" +
-                              designs.front().name + "'s; see each design's in the table)";
+                              referenceName + "'s; see each design's in the table)";
       }
       AppendSentence(description, design.name + ": peak excursion " + Six(peak.value * xmax) + " " +
                                       excursionUnit + " at " + Six(peak.frequencyHz) + " Hz, " +

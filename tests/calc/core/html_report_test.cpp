@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -113,6 +114,19 @@ TEST(ReportCharts, DrawAnEnglishDesignsExcursionInTheFirstDesignsUnit) {
     EXPECT_NEAR(spec->curves[1].values[static_cast<std::size_t>(hz - 10)],
                 EvaluateAnalysis(english.analysis->model, hz).excursion * 25.4, 1e-9);
   }
+}
+
+// Designs of different Xmax share one line, the first drawn design's, and its label says whose.
+TEST(ReportCharts, DrawTheFirstDrawnDesignsXmaxAndSayWhose) {
+  const RunOutcome stopped = RunOf(std::nullopt, false, UnitSystem::kMetric, 0);
+  const RunOutcome first = RunOf(std::nullopt, false);
+  RunOutcome second = RunOf(std::nullopt, false);
+  second.analysis->model.xmax = 8;
+  const std::optional<ChartSpec> spec = ReportChart(
+      "excursion", {{"stopped", &stopped, ""}, {"first", &first, ""}, {"second", &second, ""}});
+  ASSERT_TRUE(spec && spec->reference);
+  EXPECT_EQ(*spec->reference, first.analysis->model.xmax);
+  EXPECT_NE(spec->referenceLabel.find("(first's;"), std::string::npos) << spec->referenceLabel;
 }
 
 struct PresenceCase {
