@@ -176,7 +176,7 @@ void AddCounts(BatchCounts& total, const BatchCounts& chunk) {
 // The chunks in order
 
 // Drivers a thread takes at a time.
-constexpr std::size_t kChunkDrivers = 256;
+constexpr std::size_t kChunkDrivers = 1024;
 
 struct Chunk {
   std::size_t index = SIZE_MAX;  // of the chunk computed into it; SIZE_MAX while under way

@@ -4,6 +4,7 @@
 #include "calc/core/driver_files.h"
 
 #include <ini.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -500,15 +501,23 @@ std::string ReadWholeFile(const std::string& path, std::size_t maxBytes, std::st
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) throw fail(std::strerror(errno));
+  // Read straight into the text, in pieces as large as the file says it is (a database of 10^5
+  // drivers is 20 MB), so that it is neither copied nor grown piece by piece.
+  struct stat status = {};
+  std::size_t piece = std::size_t{1} << 16;
+  if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    piece = std::min(static_cast<std::size_t>(status.st_size), maxBytes) + 1;
+  }
   std::string text;
-  std::vector<char> buffer(std::size_t{1} << 16);
   while (true) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    text.append(buffer.data(), got);
+    const std::size_t size = text.size();
+    text.resize(size + piece);
+    const std::size_t got = std::fread(text.data() + size, 1, piece, file.get());
+    text.resize(size + got);
     if (text.size() > maxBytes) {
       throw fail("larger than " + std::to_string(maxBytes >> 20) + " MiB, which no driver file is");
     }
-    if (got < buffer.size()) break;
+    if (got < piece) break;
   }
   if (std::ferror(file.get())) throw fail(std::strerror(errno));
   return text;
