@@ -180,12 +180,13 @@ std::vector<FoundDriver> FindDrivers(const std::vector<Driver>& drivers, std::st
 
 std::string DriverTable(const std::vector<FoundDriver>& found, UnitSystem units) {
   // The seven values always; an extra one when a driver found gives it.
+  const auto anyGives = [&found](std::size_t i) {
+    return std::any_of(found.begin(), found.end(),
+                       [i](const FoundDriver& one) { return one.values[i].has_value(); });
+  };
   std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < kSearchValueCount; ++i) {
-    if (i < kSeven || std::any_of(found.begin(), found.end(),
-                                  [&](const FoundDriver& one) { return one.values[i]; })) {
-      shown.push_back(i);
-    }
+    if (i < kSeven || anyGives(i)) shown.push_back(i);
   }
   std::vector<std::vector<std::string>> rows(found.size() + 1);
   rows[0].push_back("name");
