@@ -242,6 +242,17 @@ TEST(DriverBatch, TheFirstFailureAndTheCountGoToStandardError) {
   EXPECT_EQ(Lines(fine.out).size(), 6U);
 }
 
+// A standard output that refuses writes ends the batch with its message.
+TEST(DriverBatch, AStandardOutputThatRefusesWritesIsAnError) {
+  ScratchFolder folder;
+  test::WriteWholeFile(folder / "db.xml", Database({kSpeakers[0]}));
+  const test::NamespaceRun run =
+      test::RunOrvantoCalcOnAFullDevice(folder.Path(), {"--batch", folder / "db.xml"},
+                                        "orvanto-calc: standard output: No space left on device\n");
+  if (!run.entered) GTEST_SKIP() << run.failure;
+  EXPECT_EQ(run.failure, "");
+}
+
 struct RefusedBatchCase {
   const char* name;
   std::string file;  // written as db.xml, or "" for none
