@@ -11,9 +11,13 @@
 
 #include "calc/core/report.h"
 #include "tests/calc/run_orvanto_calc.h"
+#include "tests/support/case_name.h"
 
 namespace orvanto {
 namespace {
+
+using test::CaseName;
+using test::PrintTo;
 
 using test::Lines;
 using test::RunOrvantoCalc;
@@ -212,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverBatchTest, testing::Values(
     OptionsCase{"MissingValueGiven", {"--qes", "0.5", "--qtc", "0.9"}, 1},
     OptionsCase{"AtTheAmplifier", {"--re", "5.6", "--watts", "10"}, 1},
     OptionsCase{"OneThread", {"--qtc", "0.707", "--threads", "1"}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<OptionsCase>);
 // clang-format on
 
 TEST(DriverBatch, TheFirstFailureAndTheCountGoToStandardError) {
@@ -288,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedDriverBatchTest, testing::Values(
     RefusedBatchCase{"WithADesignFile", "<speakers/>", {"--batch", "DB", "--design", "d.toml"},
         "orvanto-calc: --design: --batch over a library or database takes each driver from it; "
         "give the values as options\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<RefusedBatchCase>);
 // clang-format on
 
 // --find over a database and a folder: the names matched, the filters, the units, the refusals.
@@ -337,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindTest, testing::Values(
         "orvanto-calc: --where requires --find\norvanto-calc: see orvanto-calc --help\n"},
     FindCase{"NotWithARun", {"--find", "", "--qtc", "0.7"}, 2, "",
         "orvanto-calc: --qtc excludes --find\norvanto-calc: see orvanto-calc --help\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<FindCase>);
 // clang-format on
 
 TEST(Find, JsonListsEachDriverWithItsValuesInTheRunsUnits) {

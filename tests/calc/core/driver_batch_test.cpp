@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "calc/core/driver_files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 
 namespace orvanto::calc {
 namespace {
+
+using test::CaseName;
+using test::PrintTo;
 
 struct InputCase {
   const char* name;
@@ -46,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchInputTest, testing::Values(
     InputCase{"CsvHoldingDriverSection", "d.csv", "name,qts\n[Driver],0.3\n", false, BatchInput::kCsv},
     // A design file is no library: --batch reads it as CSV, as before.
     InputCase{"DesignFile", "d.toml", "[Driver]\n", false, BatchInput::kCsv}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<InputCase>);
 // clang-format on
 
 // A database of `count` drivers of every kind: some lack a value, some have Qts above the Qtc.

@@ -5,6 +5,7 @@
 #include "calc/core/driver_search.h"
 
 #include "design/number_text.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 
 namespace orvanto::calc {
 namespace {
+
+using test::CaseName;
+using test::PrintTo;
 
 using Op = DriverFilter::Operator;
 
@@ -58,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GoodFilterTest, testing::Values(
     GoodFilterCase{"ExtraValueInSi", "le<0.001", "le", Op::kLess, 0.001},
     GoodFilterCase{"NegativeAndExponent", "spl>-1e2", "spl", Op::kGreater, -100},
     GoodFilterCase{"Infinity", "qes<inf", "qes", Op::kLess, HUGE_VAL}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<GoodFilterCase>);
 // clang-format on
 
 struct BadFilterCase {
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFilterTest, testing::Values(
     BadFilterCase{"DecimalComma", "qts<0,4", "--where: \"qts<0,4\": expected a number after <, found \"0,4\": Please enter a number."},
     BadFilterCase{"ZeroWithoutLeadingDigit", "qts>.0", "--where: \"qts>.0\": expected a number after >, found \".0\": Please enter a number."},
     BadFilterCase{"ControlCharacters", "fs<\x1b[1m", "--where: \"fs<\\x1b[1m\": expected a number after <, found \"\\x1b[1m\": Please enter a number."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<BadFilterCase>);
 // clang-format on
 
 Driver MadeDriver(const std::string& maker, const std::string& model) {
@@ -132,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameHoldsTest, testing::Values(
     // Letter case is ASCII's: other letters match only as they are.
     NameCase{"BeyondAsciiAsItIs", "M\xC3\xBCller", "X", "m\xC3\xBC", true},
     NameCase{"BeyondAsciiOtherCase", "M\xC3\xBCller", "X", "M\xC3\x9C", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<NameCase>);
 // clang-format on
 
 // A driver of the database reader, with its values as the file gives them.
@@ -208,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PassesFiltersTest, testing::Values(
     PassCase{"ExtraInSiWhateverTheUnits", {"re=5.6", "sd=0.0725"}, UnitSystem::kEnglish, true},
     PassCase{"ValueNotGivenPassesNothing", {"bl>0"}, UnitSystem::kMetric, false},
     PassCase{"ValueNotGivenNotEvenNotEqual", {"bl!=0"}, UnitSystem::kMetric, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<PassCase>);
 // clang-format on
 
 TEST(FindDrivers, KeepsTheLibrarysOrder) {
