@@ -80,4 +80,37 @@ BatchCounts RunBatchFile(const Options& options, unsigned threads, const RunInpu
   });
 }
 
+BatchInput InputOfBatchFile(const Options& options) {
+  if (options.batch == kStandardInput) return BatchInput::kCsv;
+  struct stat status = {};
+  if (stat(options.batch.c_str(), &status) != 0) return BatchInput::kCsv;  // its read says why
+  if (S_ISDIR(status.st_mode)) return BatchInput::kFolder;
+  // A pipe's bytes would be gone once read, and a device is no database.
+  if (!S_ISREG(status.st_mode)) return BatchInput::kCsv;
+  const UniqueFd file(open(options.batch.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) return BatchInput::kCsv;
+  char head[4096];
+  ssize_t got = 0;
+  do {
+    got = ::read(file.Get(), head, sizeof head);
+  } while (got < 0 && errno == EINTR);
+  return BatchInputOf(options.batch,
+                      std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0), false);
+}
+
+BatchCounts RunDriverBatchFile(const Options& options, BatchInput input, unsigned threads,
+                               const InputLayer& commandLine,
+                               const std::optional<BoxRequest>& box) {
+  const auto write = [](std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      throw InputError(std::string("standard output: ") + std::strerror(errno));
+    }
+  };
+  BatchSettings settings;
+  settings.json = options.json;
+  settings.box = box;
+  settings.threads = threads != 0 ? threads : AvailableProcessors();
+  return RunDriverBatch(input, options.batch, commandLine, settings, write);
+}
+
 }  // namespace orvanto::calc

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calc/core/batch.h"
+#include "calc/core/driver_batch.h"
 #include "calc/core/run.h"
 #include "calc/options.h"
 
@@ -19,5 +20,13 @@ std::string BatchFileName(const Options& options);
 // result goes out (standard output flushed) as soon as it is computed.
 BatchCounts RunBatchFile(const Options& options, unsigned threads, const RunInputs& base,
                          const std::optional<BoxRequest>& box);
+
+// What the --batch file is: standard input and anything but a regular file or a folder are
+// CSV; a regular file is told by its name and its first bytes (driver_batch.h).
+BatchInput InputOfBatchFile(const Options& options);
+// The batch over the drivers of a folder, database or .wdr file, the results on standard
+// output as RunBatchFile writes them.
+BatchCounts RunDriverBatchFile(const Options& options, BatchInput input, unsigned threads,
+                               const InputLayer& commandLine, const std::optional<BoxRequest>& box);
 
 }  // namespace orvanto::calc

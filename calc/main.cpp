@@ -28,6 +28,7 @@
 #include "calc/core/design_file.h"
 #include "calc/core/driver_files.h"
 #include "calc/core/driver_library.h"
+#include "calc/core/driver_search.h"
 #include "calc/core/html_report.h"
 #include "calc/core/panels.h"
 #include "calc/core/printable_text.h"
@@ -196,11 +197,48 @@ int CompareDesigns(const Options& options, const InputLayer& commandLine,
   return stopped ? kStopped : kSuccess;
 }
 
-std::string LibraryPath(const Options& options) {
+std::string LibraryPath(const Options& options, std::string_view option = "--driver") {
   if (!options.library.empty()) return options.library;
   std::string folder = DefaultLibraryFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-  if (folder.empty()) throw InputError("--driver: no library: set HOME or give --library DIR");
+  if (folder.empty()) {
+    throw InputError(std::string(option) + ": no library: set HOME or give --library DIR");
+  }
   return folder;
+}
+
+// --find: the library's drivers that hold the text and pass every --where, in the run's units;
+// the files of the library that cannot be read are told on standard error.
+int Find(const Options& options, const InputLayer& commandLine) {
+  std::vector<DriverFilter> filters;
+  std::vector<std::string> errors;
+  for (const std::string& expression : options.where) {
+    try {
+      filters.push_back(ParseDriverFilter(expression));
+    } catch (const InputError& error) {
+      errors.emplace_back(error.what());
+    }
+  }
+  if (!errors.empty()) {
+    for (const std::string& error : errors) Complain(error);
+    return kUsage;
+  }
+  const std::string path = LibraryPath(options, "--find");
+  const Library library = ReadLibrary(path);
+  for (const std::string& fault : library.faults) Complain(fault);
+  const UnitSystem units = commandLine.units.value_or(UnitSystem::kMetric);
+  // NOLINTNEXTLINE(bugprone-unchecked-optional-access): Find runs only with --find
+  const std::vector<FoundDriver> found =
+      FindDrivers(library.drivers, *options.find, filters, units);
+  if (options.json) {
+    Print(DriverListJson(found, units));
+  } else if (!found.empty()) {
+    Print(DriverTable(found, units));
+  }
+  if (found.empty()) {
+    Complain("--find: none of the " + std::to_string(library.drivers.size()) + " drivers in " +
+             ShownText(path) + " matches");
+  }
+  return kSuccess;
 }
 
 // --driver: a file when one of that name exists (or the name has a '/'), else a name from the
@@ -264,6 +302,18 @@ int BatchStatus(const std::string& fileName, const BatchCounts& counts) {
   return kStopped;
 }
 
+// --batch over the drivers of a folder or database: each failed row in its result row; the first
+// (named by its file or line) and the count of them on standard error.
+int DriverBatchStatus(const std::string& fileName, const BatchCounts& counts) {
+  if (counts.firstFailedLine == 0) return kSuccess;
+  Complain(counts.firstFailure);
+  Complain(ShownText(fileName) + ": " + std::to_string(counts.stopped + counts.bad) + " of " +
+           std::to_string(counts.rows) + " drivers failed (" + std::to_string(counts.stopped) +
+           " stopped, " + std::to_string(counts.bad) +
+           " bad); each has its message in its result row");
+  return kStopped;
+}
+
 int RunOrvantoCalc(int argc, char** argv) {
   CLI::App app(
       "orvanto-calc: the sealed-box design of Orvanto's main window without the "
@@ -302,6 +352,18 @@ int RunOrvantoCalc(int argc, char** argv) {
     return kUsage;
   }
   if (!options.addDriver.empty()) return AddDriver(options, commandLine);
+  if (options.find) return Find(options, commandLine);
+  if (app.count("--batch") != 0) {
+    if (const BatchInput input = InputOfBatchFile(options); input != BatchInput::kCsv) {
+      if (!options.driver.empty() || !options.designs.empty()) {
+        throw InputError(std::string(options.driver.empty() ? "--design" : "--driver") +
+                         ": --batch over a library or database takes each driver from it; give "
+                         "the values as options");
+      }
+      return DriverBatchStatus(options.batch,
+                               RunDriverBatchFile(options, input, threads, commandLine, box));
+    }
+  }
   std::optional<Driver> driver;
   if (!options.driver.empty()) {
     driver = ChosenDriver(options);

@@ -38,10 +38,12 @@ Examples:
   orvanto-calc --design woofer.toml --json --curves curves.csv
   orvanto-calc --qts 0.4 --save woofer.toml --chart response.png --power
   orvanto-calc --batch drivers.csv --units english --qtc 0.8 > results.csv
+  orvanto-calc --batch /usr/share/qspeakers/qspeakers_db.xml --qtc 0.707
+  orvanto-calc --find acme --where 'fs<30' --where 'xmax>=10'
   orvanto-calc --re 5.6 --watts 100 --analysis curves.csv
 
-How the values combine, the inverse run, the box calculator, the outputs, the design and batch
-files, the analysis at the amplifier: see orvanto-calc(1).)";
+How the values combine, the inverse run, the box calculator, the outputs, the design, batch and
+driver files, libraries and their search, the analysis at the amplifier: see orvanto-calc(1).)";
 
 // --help: each option on a line of its own with its description wrapped beneath or beside
 // it, at most kHelpWidth columns, and no CLI11 annotations ("Needs:", "Excludes:").
@@ -250,6 +252,22 @@ void DefineOptions(CLI::App& app, Options& options) {
       ->type_name("FILE")
       ->group(driversGroup)
       ->excludes("--driver");
+  auto* find =
+      app.add_option("--find", options.find,
+                     "List the library's drivers whose maker or model holds TEXT, in any letter "
+                     "case (\"\" lists all), with their values in the run's units, as a table or "
+                     "with --json as JSON, and exit.\n"
+                     "Example: --find acme --units english")
+          ->type_name("TEXT")
+          ->group(driversGroup);
+  app.add_option("--where", options.where,
+                 "With --find, only the drivers whose value passes NAME OP NUMBER, in the run's "
+                 "units (OP one of < <= > >= = !=); each one given must pass.\n"
+                 "Example: --find \"\" --where 'fs<30' --where 'xmax>=10'")
+      ->type_name("EXPR")
+      ->group(driversGroup)
+      ->allow_extra_args(false)
+      ->needs(find);
 
   const char* chartGroup = "Chart";
   auto* chart = app.add_option("--chart", options.chart,
@@ -268,8 +286,9 @@ void DefineOptions(CLI::App& app, Options& options) {
   auto* batch =
       app.add_option("--batch", options.batch,
                      "Read drivers from a CSV file, one a row under a header row naming the "
-                     "columns, and print one result row each; - is standard input.\n"
-                     "Example: --batch drivers.csv")
+                     "columns, or from a library folder, a driver database (XML) or a .wdr "
+                     "file, and print one result row each; - is standard input.\n"
+                     "Example: --batch drivers.csv, --batch qspeakers_db.xml --qtc 0.707")
           ->type_name("FILE")
           ->group(batchGroup)
           ->excludes("--curves")
@@ -332,6 +351,15 @@ void DefineOptions(CLI::App& app, Options& options) {
       ->type_name("N")
       ->group(batchGroup)
       ->needs(batch);
+
+  // --find lists drivers and runs nothing: what a run takes has no place beside it.
+  for (CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (option != find && name != "--units" && name != "--json" && name != "--library" &&
+        name != "--where" && name != "--help" && name != "--version") {
+      find->excludes(option);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,7 +553,8 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
       // CLI11 counts values; an option of two values (--plot) takes two each time.
       const std::size_t given =
           option->count() / static_cast<std::size_t>(std::max(1, option->get_expected_min()));
-      if (option->get_type_size() != 0 && given > 1) {
+      if (option->get_type_size() != 0 && given > 1 &&
+          option->get_multi_option_policy() != CLI::MultiOptionPolicy::TakeAll) {
         return option->get_name() + ": given " + std::to_string(given) + " times; give it once";
       }
     }

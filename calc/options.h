@@ -47,13 +47,15 @@ struct Options {
   std::array<std::optional<std::string>, kAnalysisNumbers.size()> analysisNumbers;
   bool isobaric = false;
   std::optional<std::string> wiring;
-  std::string analysis;           // --analysis: the curves' CSV file, or - for standard output
-  std::string driver;             // --driver FILE|NAME
-  std::string saveDriver;         // --save-driver FILE.wdr
-  std::string library;            // --library DIR|DATABASE; "": the user's library
-  std::string addDriver;          // --add-driver FILE
-  std::string report;             // --report FILE.html
-  std::vector<std::string> plot;  // --plot KIND FILE.svg: the two, or none
+  std::string analysis;             // --analysis: the curves' CSV file, or - for standard output
+  std::string driver;               // --driver FILE|NAME
+  std::string saveDriver;           // --save-driver FILE.wdr
+  std::string library;              // --library DIR|DATABASE; "": the user's library
+  std::string addDriver;            // --add-driver FILE
+  std::optional<std::string> find;  // --find TEXT; "" lists every driver
+  std::vector<std::string> where;   // --where EXPR, each one
+  std::string report;               // --report FILE.html
+  std::vector<std::string> plot;    // --plot KIND FILE.svg: the two, or none
 };
 
 // Gives `app` the options, bound to `options`, with --help and --version.

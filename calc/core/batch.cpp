@@ -579,6 +579,29 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
   return counts;
 }
 
+BatchRowStatus RunBatchRow(RunOutcome& outcome, const BatchSettings& settings,
+                           std::string& message) {
+  message.clear();
+  try {
+    RunDesignInto(outcome, settings.box, CurveWork::kSkipped);
+  } catch (const InputError& error) {
+    message = error.what();
+    return BatchRowStatus::kBad;
+  }
+  if (!outcome.stop) return BatchRowStatus::kOk;
+  message = outcome.stop->message;
+  return BatchRowStatus::kStopped;
+}
+
+void AppendBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome,
+                    const BatchSettings& settings, bool analysis) {
+  if (settings.json) {
+    AppendJsonBatchRow(out, head, outcome);
+  } else {
+    AppendCsvBatchRow(out, head, outcome, settings.box.has_value(), analysis);
+  }
+}
+
 unsigned AvailableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);

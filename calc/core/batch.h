@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "calc/core/csv_lines.h"
+#include "calc/core/report.h"
 #include "calc/core/run.h"
 
 namespace orvanto::calc {
@@ -84,6 +85,16 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
                      const RunInputs& base, const BatchSettings& settings,
                      const std::function<void(std::string_view)>& write,
                      const std::function<void(std::uint64_t)>& progress = {});
+
+// One row of inputs resolved already, for batches whose drivers come from elsewhere than a CSV
+// file's rows (driver_batch.h): runs `outcome.inputs` as a row's are run, without curves, and
+// says how it went, with the stop's message or why the row is bad in `message`.
+BatchRowStatus RunBatchRow(RunOutcome& outcome, const BatchSettings& settings,
+                           std::string& message);
+// Its result row, CSV or JSON as `settings` say, appended to `out`; `outcome` is null for a bad
+// row, and `analysis` ends CSV rows in the analysis's columns.
+void AppendBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome,
+                    const BatchSettings& settings, bool analysis);
 
 // The processors this process may run on, at least 1.
 unsigned AvailableProcessors();

@@ -4,6 +4,7 @@
 #include "calc/core/driver_files.h"
 
 #include <ini.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -332,16 +333,14 @@ class LineCounter {
   std::size_t m_line = 1;
 };
 
-Driver DatabaseDriver(const pugi::xml_node& speaker, const std::string& where) {
+Driver DatabaseDriver(const pugi::xml_node& speaker, std::string where) {
   Driver driver;
   driver.maker = speaker.attribute("vendor").value();
   driver.model = speaker.attribute("model").value();
-  driver.origin = where;
+  driver.origin = std::move(where);
   driver.layer.units = UnitSystem::kMetric;
-  const std::string named = where + ": " + QuotedText(driver.Name());
   for (const DatabaseField& field : kDatabaseFields) {
     const pugi::xml_attribute attribute = speaker.attribute(field.attribute);
-    const std::string origin = named + ": " + field.attribute;
     std::string why;
     const auto value = FileNumber(attribute.value());
     if (!attribute) {
@@ -354,11 +353,14 @@ Driver DatabaseDriver(const pugi::xml_node& speaker, const std::string& where) {
       why = "not an area, found " + QuotedText(attribute.value());
     }
     if (!why.empty()) {
+      const std::string origin =
+          driver.origin + ": " + QuotedText(driver.Name()) + ": " + field.attribute;
       driver.faults.push_back({field.parameter, FaultMessage(origin, why, field.parameter)});
       continue;
     }
     const double metric = field.parameter == kDiameterIndex ? DiameterOfArea(*value) : *value;
-    driver.layer.parameters[field.parameter] = GivenValue{metric, origin};
+    // The attribute's name is short enough to be held without an allocation.
+    driver.layer.parameters[field.parameter] = GivenValue{metric, field.attribute};
   }
   for (const DatabaseExtra& extra : kDatabaseExtras) {
     const auto value = FileNumber(speaker.attribute(extra.attribute).value(), extra.toSi);
@@ -369,28 +371,53 @@ Driver DatabaseDriver(const pugi::xml_node& speaker, const std::string& where) {
 
 }  // namespace
 
-std::vector<Driver> ParseDriverDatabase(std::string_view text, const std::string& sourceName) {
-  const std::string shownName = ShownText(sourceName);
+struct DriverDatabase::Document {
   pugi::xml_document document;
+  std::string shownName;
+  std::vector<pugi::xml_node> speakers;
+  std::vector<std::size_t> lines;  // each speaker's line
+};
+
+DriverDatabase::DriverDatabase(std::string_view text, const std::string& sourceName)
+    : m_document(std::make_unique<Document>()) {
+  Document& d = *m_document;
+  d.shownName = ShownText(sourceName);
   // parse_default reads no DOCTYPE into the tree and expands no entity beyond the predefined
   // five and character references; pugixml never opens a DTD or an external entity.
   const pugi::xml_parse_result result =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+      d.document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
   LineCounter lines(text);
   if (!result) {
-    throw InputError(shownName + ":" + std::to_string(lines.LineAt(result.offset)) +
+    throw InputError(d.shownName + ":" + std::to_string(lines.LineAt(result.offset)) +
                      ": not well-formed XML: " + result.description());
   }
-  const pugi::xml_node root = document.document_element();
+  const pugi::xml_node root = d.document.document_element();
   if (std::strcmp(root.name(), "speakers") != 0) {
-    throw InputError(shownName + ": not a driver database (expected <speakers>, found <" +
+    throw InputError(d.shownName + ": not a driver database (expected <speakers>, found <" +
                      ShownText(root.name()) + ">)");
   }
-  std::vector<Driver> drivers;
   for (const pugi::xml_node& speaker : root.children("speaker")) {
-    drivers.push_back(DatabaseDriver(
-        speaker, shownName + ":" + std::to_string(lines.LineAt(speaker.offset_debug()))));
+    d.speakers.push_back(speaker);
+    d.lines.push_back(lines.LineAt(speaker.offset_debug()));
   }
+}
+
+DriverDatabase::~DriverDatabase() = default;
+
+std::size_t DriverDatabase::Size() const { return m_document->speakers.size(); }
+
+std::size_t DriverDatabase::LineOf(std::size_t i) const { return m_document->lines[i]; }
+
+Driver DriverDatabase::At(std::size_t i) const {
+  return DatabaseDriver(m_document->speakers[i],
+                        m_document->shownName + ":" + std::to_string(m_document->lines[i]));
+}
+
+std::vector<Driver> ParseDriverDatabase(std::string_view text, const std::string& sourceName) {
+  const DriverDatabase database(text, sourceName);
+  std::vector<Driver> drivers;
+  drivers.reserve(database.Size());
+  for (std::size_t i = 0; i < database.Size(); ++i) drivers.push_back(database.At(i));
   return drivers;
 }
 
@@ -474,15 +501,23 @@ std::string ReadWholeFile(const std::string& path, std::size_t maxBytes, std::st
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) throw fail(std::strerror(errno));
+  // Read straight into the text, in pieces as large as the file says it is (a database of 10^5
+  // drivers is 20 MB), so that it is neither copied nor grown piece by piece.
+  struct stat status = {};
+  std::size_t piece = std::size_t{1} << 16;
+  if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    piece = std::min(static_cast<std::size_t>(status.st_size), maxBytes) + 1;
+  }
   std::string text;
-  std::vector<char> buffer(std::size_t{1} << 16);
   while (true) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    text.append(buffer.data(), got);
+    const std::size_t size = text.size();
+    text.resize(size + piece);
+    const std::size_t got = std::fread(text.data() + size, 1, piece, file.get());
+    text.resize(size + got);
     if (text.size() > maxBytes) {
       throw fail("larger than " + std::to_string(maxBytes >> 20) + " MiB, which no driver file is");
     }
-    if (got < buffer.size()) break;
+    if (got < piece) break;
   }
   if (std::ferror(file.get())) throw fail(std::strerror(errno));
   return text;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +47,10 @@ struct Driver {
   std::string maker;
   std::string model;
   std::string origin;  // for messages: "woofer.wdr", "db.xml:12"
-  // The seven driver parameters that the file gives (qtc never), in metric units; origins
-  // name the file and its key ("woofer.wdr: Vas").
+  // The seven driver parameters that the file gives (qtc never), in metric units. A .wdr
+  // value's origin names the file and its key ("woofer.wdr: Vas"); a database value's is its
+  // attribute alone ("fs"), since a database holds 10^5 drivers and no message names a driver's
+  // value: `origin` says where the driver is.
   InputLayer layer;
   std::array<std::optional<double>, kExtraParameterCount> extra;  // kExtraParameters' order
   // One line for each needed value that is missing, 0 or no number, naming the file and
@@ -72,6 +75,26 @@ Driver ParseWdr(std::string_view text, const std::string& sourceName);
 // (with the line) and for a document that is no <speakers> database; an unusable driver is
 // returned with its faults.
 std::vector<Driver> ParseDriverDatabase(std::string_view text, const std::string& sourceName);
+
+// A database parsed once, whose drivers are made one at a time when asked for, so that a batch
+// over 10^5 of them holds the document and not 10^5 drivers. At may be called from several
+// threads at once: it only reads the document. Throws as ParseDriverDatabase.
+class DriverDatabase {
+ public:
+  DriverDatabase(std::string_view text, const std::string& sourceName);
+  ~DriverDatabase();
+  DriverDatabase(const DriverDatabase&) = delete;
+  DriverDatabase& operator=(const DriverDatabase&) = delete;
+
+  std::size_t Size() const;
+  // The i-th driver, as ParseDriverDatabase gives it, and the line of its element.
+  Driver At(std::size_t i) const;
+  std::size_t LineOf(std::size_t i) const;
+
+ private:
+  struct Document;
+  std::unique_ptr<Document> m_document;
+};
 
 // A run's driver as a .wdr file: the seven parameters in SI units, each written so that it
 // reads back as the same value, with the maker, model and extra parameters of `driver`

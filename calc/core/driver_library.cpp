@@ -52,9 +52,24 @@ Library ReadLibrary(const std::string& path) {
     library.drivers = ParseDriverDatabase(text, path);
     return library;
   }
+  for (const std::string& file : LibraryFiles(path)) {
+    try {
+      library.drivers.push_back(ReadLibraryFile(file));
+    } catch (const InputError& fault) {
+      library.faults.emplace_back(fault.what());
+    }
+  }
+  return library;
+}
+
+std::vector<std::string> LibraryFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
   std::vector<fs::path> files;
-  fs::directory_iterator entries(path, error);
-  if (error) throw InputError("--library: cannot read " + ShownText(path) + ": " + error.message());
+  fs::directory_iterator entries(folder, error);
+  if (error) {
+    throw InputError("--library: cannot read " + ShownText(folder) + ": " + error.message());
+  }
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::path& file = entries->path();
     const std::string extension = Lowered(file.extension().string());
@@ -62,22 +77,24 @@ Library ReadLibrary(const std::string& path) {
       files.push_back(file);
     }
     if (files.size() > kMaxLibraryFiles) {
-      throw InputError("--library: " + ShownText(path) + " holds more than " +
+      throw InputError("--library: " + ShownText(folder) + " holds more than " +
                        std::to_string(kMaxLibraryFiles) + " driver files");
     }
   }
-  if (error) throw InputError("--library: cannot read " + ShownText(path) + ": " + error.message());
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    try {
-      Driver driver = ReadDriverFile(file.string());
-      if (driver.Name().empty()) driver.model = file.stem().string();
-      library.drivers.push_back(std::move(driver));
-    } catch (const InputError& fault) {
-      library.faults.emplace_back(fault.what());
-    }
+  if (error) {
+    throw InputError("--library: cannot read " + ShownText(folder) + ": " + error.message());
   }
-  return library;
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const fs::path& file : files) paths.push_back(file.string());
+  return paths;
+}
+
+Driver ReadLibraryFile(const std::string& path) {
+  Driver driver = ReadDriverFile(path);
+  if (driver.Name().empty()) driver.model = std::filesystem::path(path).stem().string();
+  return driver;
 }
 
 const Driver& FindDriver(const Library& library, std::string_view name, const std::string& where) {

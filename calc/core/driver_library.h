@@ -26,6 +26,14 @@ struct Library {
 // path cannot be listed or the database not read.
 Library ReadLibrary(const std::string& path);
 
+// The driver files of a library folder, its .wdr and .toml files (not its subfolders), in
+// file-name order. Throws InputError when the folder cannot be listed.
+std::vector<std::string> LibraryFiles(const std::string& folder);
+
+// A driver file of a library: the driver, named after the file when it gives no name. Throws
+// InputError when it cannot be read.
+Driver ReadLibraryFile(const std::string& path);
+
 // The one driver whose name ("maker model", a design file's by its file name) is `name`, in
 // any letter case; else the one whose name contains it. Throws InputError naming the library
 // when none matches, and listing the matches when several do.

@@ -94,6 +94,16 @@ RunInputs ResolveInputs(const InputLayer& file, const InputLayer& commandLine, b
   return inputs;
 }
 
+void ResolveInputsOver(const RunInputs& defaults, const InputLayer& file,
+                       const InputLayer& commandLine, RunInputs& inputs) {
+  CopyAllButCurves(defaults.record, inputs.record);
+  inputs.vb = defaults.vb;
+  inputs.analysis = defaults.analysis;
+  inputs.panels = defaults.panels;
+  ApplyLayer(file, inputs);
+  ApplyLayer(commandLine, inputs);
+}
+
 double VbInLiters(double vb, UnitSystem units) {
   return units == UnitSystem::kEnglish ? vb * unit_factor::kLitersPerCubicInch : vb;
 }

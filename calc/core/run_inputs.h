@@ -89,6 +89,11 @@ struct RunInputs {
 // Response" box does.
 RunInputs ResolveInputs(const InputLayer& file, const InputLayer& commandLine, bool power);
 
+// The same, in place over `defaults` (ResolveInputs({}, {}, false)) without `power`: for many
+// runs, which neither read nor write the record's curves, so that they are not copied.
+void ResolveInputsOver(const RunInputs& defaults, const InputLayer& file,
+                       const InputLayer& commandLine, RunInputs& inputs);
+
 // One more source on top of those, as ResolveInputs applies each: its Units command, then its
 // values typed. A batch row is such a source, without units of its own.
 void ApplyLayer(const InputLayer& layer, RunInputs& inputs);

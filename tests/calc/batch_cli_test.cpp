@@ -256,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchStatusTest, testing::Values(
         "sample_rate, isobaric, wiring, panel, driver_volume, bracing, cutout)\n"},
     StatusCase{"MissingFile", "", {"--batch", "DIR/missing.csv"}, 2, "",
         "orvanto-calc: --batch: cannot read DIR/missing.csv: No such file or directory\n"},
-    StatusCase{"AFolder", "", {"--batch", "DIR/"}, 2, "", "orvanto-calc: --batch: cannot read DIR/: Is a directory\n"},
+    // A folder is a library of driver files: none here, so no row.
+    StatusCase{"AnEmptyFolder", "", {"--batch", "DIR/"}, 0,
+        "line,name,status,qtc,vb_l,fb_hz,f3_hz,peak_db,message,sealed_box_possible\n", ""},
     StatusCase{"NoFileName", "", {"--batch", ""}, 2, "", "orvanto-calc: --batch: give a file name\n"},
     StatusCase{"BadOptionBeforeTheFile", "name\nA\n", {"--batch", "FILE", "--fs", "x"}, 2, "",
         "orvanto-calc: --fs: Please enter a number.\n"},

@@ -340,7 +340,7 @@ TEST(Help, TheManualPageDescribesEveryOption) {
   const auto run = RunOrvantoCalc({"--help"});
   const std::string page = ReadWholeFile(ORVANTO_SOURCE_DIR "/calc/orvanto-calc.1.in");
   const std::set<std::string> inHelp = HelpOptions(run.out);
-  EXPECT_EQ(inHelp.size(), 50u);  // -h, --help, --version and the 47 of a run
+  EXPECT_EQ(inHelp.size(), 52u);  // -h, --help, --version and the 49 of a run
   EXPECT_EQ(ManualPageOptions(page), inHelp);
   for (const char* section :
        {".SH OPTIONS\n", ".SH \"HOW THE VALUES COMBINE\"\n", ".SH \"DESIGN FILES\"\n",

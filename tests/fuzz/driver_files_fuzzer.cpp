@@ -2,7 +2,9 @@
 // the XML database reader. Each either refuses them with a message that names the file (and
 // holds no control character) or gives drivers whose faults name the file too; every driver's
 // values are then written as a .wdr file, which must read back as the same values, bit for
-// bit, NaN for NaN.
+// bit, NaN for NaN. A database's drivers are listed as --find's table, which holds no control
+// character but its line ends; and the input's first line is read as a --where expression,
+// which is read or refused with a message that holds no control character either.
 //
 // A disagreement prints the input and aborts, which libFuzzer reports as a crash with the
 // reproducing input saved.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "calc/core/driver_files.h"
+#include "calc/core/driver_search.h"
 
 namespace {
 
@@ -37,15 +40,19 @@ bool Same(double a, double b) {
 }
 
 // A message that names the file and cannot drive a terminal.
+void CheckPrintable(std::string_view input, std::string_view text) {
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) {
+      Disagree(input, "a control character in: " + std::string(text));
+    }
+  }
+}
+
 void CheckMessage(std::string_view input, std::string_view message) {
   if (!message.starts_with(kName)) {
     Disagree(input, "a message that names no file: " + std::string(message));
   }
-  for (const char c : message) {
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) {
-      Disagree(input, "a control character in a message: " + std::string(message));
-    }
-  }
+  CheckPrintable(input, message);
 }
 
 void CheckDriver(std::string_view input, const Driver& driver) {
@@ -78,9 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckMessage(input, error.what());
   }
   try {
-    for (const Driver& driver : ParseDriverDatabase(input, kName)) CheckDriver(input, driver);
+    const std::vector<Driver> drivers = ParseDriverDatabase(input, kName);
+    for (const Driver& driver : drivers) CheckDriver(input, driver);
+    CheckPrintable(input, DriverTable(FindDrivers(drivers, "", {}, UnitSystem::kEnglish),
+                                      UnitSystem::kEnglish));
   } catch (const InputError& error) {
     CheckMessage(input, error.what());
+  }
+  try {
+    ParseDriverFilter(input.substr(0, input.find('\n')));
+  } catch (const InputError& error) {
+    CheckPrintable(input, error.what());
   }
   return 0;
 }
