@@ -7,6 +7,7 @@
 #include <locale.h>  // newlocale, locale_t (POSIX)
 #include <stdlib.h>  // strtod_l (glibc)
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -23,96 +24,37 @@ namespace {
 // that shows it (Fb for a tiny negative Fs) would refuse every later exchange, Exit included; it
 // is shown as "0". A NaN: its sign bit means nothing to a user and depends on how the processor
 // made it (0 / 0 gives a negative one on x86), so every NaN is shown as "nan".
-std::string FormatGeneral(double value, int significantDigits) {
-  if (std::isnan(value)) return "nan";
+NumberText GeneralText(double value, int significantDigits) {
+  NumberText text;
+  if (std::isnan(value)) {
+    text.bytes = {'n', 'a', 'n'};
+    text.size = 3;
+    return text;
+  }
   if (value == 0) value = 0.0;
-  // Longest output: sign, 15 digits, point, "e-308".
-  std::array<char, 40> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+  const auto result = std::to_chars(text.bytes.data(), text.bytes.data() + text.bytes.size(), value,
                                     std::chars_format::general, significantDigits);
-  return std::string(buffer.data(), result.ptr);
+  text.size = static_cast<std::size_t>(result.ptr - text.bytes.data());
+  return text;
 }
 
 // The exchange reads at most this many characters of a field.
 constexpr std::size_t kMaxReadCharacters = 31;
 
-// The first kMaxReadCharacters code points of UTF-8 text.
-std::string_view LeadingCharacters(std::string_view text) {
-  std::size_t codePoints = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool continuation = (byte & 0xC0) == 0x80;
-    if (!continuation) {
-      if (codePoints == kMaxReadCharacters) return text.substr(0, i);
-      ++codePoints;
-    }
-  }
-  return text;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  return pos;
-}
-
-std::size_t SkipDigits(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsDigit(text[pos])) ++pos;
-  return pos;
-}
-
 char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-  if (text.size() != lowerWord.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ToLowerAscii(text[i]) != lowerWord[i]) return false;
+// Whether text[at, end) starts with lowerWord, in either case; `at` moves past it when it does.
+bool TakeWordIgnoringCase(std::string_view text, std::size_t& at, std::size_t end,
+                          std::string_view lowerWord) {
+  if (end - at < lowerWord.size()) return false;
+  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
+    if (ToLowerAscii(text[at + i]) != lowerWord[i]) return false;
   }
+  at += lowerWord.size();
   return true;
-}
-
-// Length of the decimal number at the start of text, 0 if there is none:
-// [+-]? (digits [. digits*] | . digits) ([eE] [+-]? digits)?
-std::size_t DecimalLength(std::string_view text) {
-  std::size_t pos = 0;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  const std::size_t integerEnd = SkipDigits(text, pos);
-  bool anyDigit = integerEnd > pos;
-  pos = integerEnd;
-  if (pos < text.size() && text[pos] == '.') {
-    const std::size_t fractionEnd = SkipDigits(text, pos + 1);
-    anyDigit = anyDigit || fractionEnd > pos + 1;
-    pos = fractionEnd;
-  }
-  if (!anyDigit) return 0;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    std::size_t exponent = pos + 1;
-    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    const std::size_t exponentEnd = SkipDigits(text, exponent);
-    // "1e" or "1e+" is the number 1 followed by text, as the C library reads it.
-    if (exponentEnd > exponent) pos = exponentEnd;
-  }
-  return pos;
-}
-
-// The spellings of infinity and NaN, with an optional sign; nullopt if text is none of them.
-std::optional<double> NonFiniteValue(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  double magnitude = 0;
-  if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity")) {
-    magnitude = std::numeric_limits<double>::infinity();
-  } else if (EqualsIgnoringCase(text, "nan")) {
-    magnitude = std::numeric_limits<double>::quiet_NaN();
-  } else {
-    return std::nullopt;
-  }
-  return negative ? -magnitude : magnitude;
 }
 
 // The nearest double, as strtod in the "C" locale gives it whatever the process's locale:
@@ -134,26 +76,64 @@ double ConvertDecimal(std::string_view number) {
 
 }  // namespace
 
-std::string FormatDouble(double value) { return FormatGeneral(value, 15); }
+NumberText DoubleText(double value) { return GeneralText(value, 15); }
 
-std::string FormatFloat(float value) { return FormatGeneral(static_cast<double>(value), 6); }
+NumberText FloatText(float value) { return GeneralText(static_cast<double>(value), 6); }
 
+std::string FormatDouble(double value) { return std::string(DoubleText(value).View()); }
+
+std::string FormatFloat(float value) { return std::string(FloatText(value).View()); }
+
+// One pass over the field. The rules: the field's first kMaxReadCharacters code points, blanks
+// and tabs around them dropped, must be an infinity's or NaN's spelling ([+-]? inf, infinity or
+// nan in any case) or a decimal number, [+-]? (digits [. digits*] | . digits) ([eE] [+-]?
+// digits)?; a zero only when written with a leading digit 0. Every byte those take is ASCII, so
+// a field that reads holds only ASCII bytes among its first kMaxReadCharacters, and its
+// characters are then its bytes: the scan stops there. Beyond them, a UTF-8 continuation byte
+// still belongs to the last character read, which is then no blank, and the field does not read.
 std::optional<double> ParseDouble(std::string_view text) {
-  text = LeadingCharacters(text);
-  const std::size_t start = SkipBlanks(text, 0);
-  std::size_t end = text.size();
-  while (end > start && IsBlank(text[end - 1])) --end;
-  const std::string_view body = text.substr(start, end - start);
-  if (body.empty()) return std::nullopt;
-
-  if (const auto nonFinite = NonFiniteValue(body)) return nonFinite;
-
-  // The whole body must be the number: only blanks and tabs may follow, and those are gone.
-  if (DecimalLength(body) != body.size()) return std::nullopt;
-  const double value = ConvertDecimal(body);
+  const std::size_t end = std::min(text.size(), kMaxReadCharacters);
+  if (text.size() > end && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    return std::nullopt;
+  }
+  std::size_t at = 0;
+  while (at < end && IsBlank(text[at])) ++at;
+  const std::size_t start = at;
+  if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
+  const std::size_t afterSign = at;
+  std::optional<double> nonFinite;
+  if (TakeWordIgnoringCase(text, at, end, "inf")) {
+    TakeWordIgnoringCase(text, at, end, "inity");
+    nonFinite = std::numeric_limits<double>::infinity();
+  } else if (TakeWordIgnoringCase(text, at, end, "nan")) {
+    nonFinite = std::numeric_limits<double>::quiet_NaN();
+  } else {
+    while (at < end && IsDigit(text[at])) ++at;
+    bool anyDigit = at > afterSign;
+    if (at < end && text[at] == '.') {
+      const std::size_t fraction = ++at;
+      while (at < end && IsDigit(text[at])) ++at;
+      anyDigit = anyDigit || at > fraction;
+    }
+    if (!anyDigit) return std::nullopt;
+    if (at < end && (text[at] == 'e' || text[at] == 'E')) {
+      // "1e" or "1e+" is the number 1 followed by text, as the C library reads it: no number.
+      ++at;
+      if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
+      const std::size_t exponent = at;
+      while (at < end && IsDigit(text[at])) ++at;
+      if (at == exponent) return std::nullopt;
+    }
+  }
+  const std::size_t numberEnd = at;
+  while (at < end && IsBlank(text[at])) ++at;
+  if (at != end) return std::nullopt;
+  if (nonFinite) return text[start] == '-' ? -*nonFinite : *nonFinite;
+  const std::string_view number = text.substr(start, numberEnd - start);
+  const double value = ConvertDecimal(number);
   // A zero is taken only when it was written as one: "0", "0.0", "0e5" but not "-0" or ".0",
   // nor a value too small for a double.
-  if (value == 0 && body.front() != '0') return std::nullopt;
+  if (value == 0 && number.front() != '0') return std::nullopt;
   return value;
 }
 

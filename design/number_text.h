@@ -3,6 +3,8 @@
 // window's data exchange uses them, and so does everything else that shows or reads a number
 // the way the window does.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,15 @@ namespace orvanto {
 // negative zero as "0", since "-0" would not read back.
 std::string FormatDouble(double value);
 std::string FormatFloat(float value);
+
+// The same texts held in place, for loops that show many numbers and allocate nothing.
+struct NumberText {
+  std::array<char, 32> bytes{};  // the longest text, "-1.23456789012346e-308", takes 22
+  std::size_t size = 0;
+  std::string_view View() const { return {bytes.data(), size}; }
+};
+NumberText DoubleText(double value);
+NumberText FloatText(float value);
 
 // Reads at most the first 31 characters: leading blanks and tabs, a decimal number, then only
 // blanks and tabs. Fails on an empty text, and on any text that converts to zero unless its

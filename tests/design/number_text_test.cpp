@@ -193,6 +193,17 @@ const ParseCase kParseCases[] = {
   {"1                              \xC3\xA9", 1.0},
   // A truncated number still reads: the 32nd digit is cut off.
   {"12345678901234567890123456789012", 1234567890123456789012345678901.0},
+  // A cut that leaves less than a number or a spelling: "1e" of "1e5", "infinit" of "infinity".
+  {"                             1e5", std::nullopt},
+  {"                       infinity", kInf},
+  {"                        infinity", std::nullopt},
+  // A stray continuation byte after the 31st character belongs to it and is read.
+  {"1                              \xA9", std::nullopt},
+  // A spelling of infinity is one word, with one sign.
+  {"inf inity",          std::nullopt},
+  {"infx",               std::nullopt},
+  {"+-inf",              std::nullopt},
+  {"-nan(1)",            std::nullopt},
 };
 // clang-format on
 
