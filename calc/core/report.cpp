@@ -28,6 +28,20 @@ bool TakesUpAir(const BoxDimensions& box) {
   return box.innerVolume != box.volume && !(std::isnan(box.innerVolume) && std::isnan(box.volume));
 }
 
+// ShortestText held in place.
+NumberText ShortestNumberText(double value) {
+  NumberText text;
+  if (std::isnan(value)) {
+    text.bytes = {'n', 'a', 'n'};
+    text.size = 3;
+    return text;
+  }
+  const auto result =
+      std::to_chars(text.bytes.data(), text.bytes.data() + text.bytes.size(), value);
+  text.size = static_cast<std::size_t>(result.ptr - text.bytes.data());
+  return text;
+}
+
 // The window's label texts start with a blank; JSON gives the bare unit.
 std::string_view BareUnit(std::string_view unit) {
   return unit.empty() || unit.front() != ' ' ? unit : unit.substr(1);
@@ -37,7 +51,7 @@ struct ResultLine {
   std::string_view key;    // JSON key
   std::string_view label;  // the window's label
   double value;
-  std::string text;
+  NumberText text;
   std::string_view unit;
 };
 
@@ -58,27 +72,28 @@ std::array<ResultName, 4> ResultNames(UnitSystem units) {
 // Vb, Fb, F3 and the peak as the window shows them: floats at 6 digits, the peak at 15.
 std::array<ResultLine, 4> ResultLines(const DesignRecord& record) {
   const std::array<ResultName, 4> names = ResultNames(UnitsOf(record));
-  const auto line = [&](std::size_t i, double value, std::string text) {
-    return ResultLine{names[i].key, names[i].label, value, std::move(text), names[i].unit};
+  const auto line = [&](std::size_t i, double value, const NumberText& text) {
+    return ResultLine{names[i].key, names[i].label, value, text, names[i].unit};
   };
   return {{
-      line(0, record.m_fVb, FormatFloat(record.m_fVb)),
-      line(1, record.m_fFb, FormatFloat(record.m_fFb)),
-      line(2, record.m_fF3, FormatFloat(record.m_fF3)),
-      line(3, record.m_dPeak, FormatDouble(record.m_dPeak)),
+      line(0, record.m_fVb, FloatText(record.m_fVb)),
+      line(1, record.m_fFb, FloatText(record.m_fFb)),
+      line(2, record.m_fF3, FloatText(record.m_fF3)),
+      line(3, record.m_dPeak, DoubleText(record.m_dPeak)),
   }};
 }
 
 // The box calculator's lengths.
 std::string_view LengthUnit(UnitSystem units) { return LabelsOf(units).boxDimension; }
 
-void AppendLine(std::string& out, std::string_view label, const std::string& text,
+void AppendLine(std::string& out, std::string_view label, std::string_view text,
                 std::string_view unit) {
   out.append(label).append(text).append(unit).push_back('\n');
 }
 
 // The analysis's summary values at 6 significant digits, as the window shows its results.
-std::string SixDigits(double value) { return FormatFloat(NarrowToFloat(value)); }
+NumberText SixDigitsText(double value) { return FloatText(NarrowToFloat(value)); }
+std::string SixDigits(double value) { return std::string(SixDigitsText(value).View()); }
 
 std::string_view ExcursionUnit(const AnalysisModel& model) {
   return model.units == UnitSystem::kEnglish ? " in" : " mm";
@@ -90,13 +105,13 @@ std::array<ResultLine, 5> AnalysisResultLines(const AnalysisOutcome& analysis) {
   const AnalysisModel& model = analysis.model;
   const double peak = summary.excursionPeakRatio.value * model.xmax;
   return {{
-      {"qtc_actual", "Qtc actual: ", model.qtcActual, SixDigits(model.qtcActual), ""},
-      {"f3_actual", "F3 actual: ", model.f3Actual, FormatFloat(model.f3Actual), " Hz"},
-      {"sensitivity_db", "Sensitivity: ", summary.sensitivityDb, SixDigits(summary.sensitivityDb),
-       " dB"},
-      {"excursion_peak", "Excursion peak: ", peak, SixDigits(peak), ExcursionUnit(model)},
+      {"qtc_actual", "Qtc actual: ", model.qtcActual, SixDigitsText(model.qtcActual), ""},
+      {"f3_actual", "F3 actual: ", model.f3Actual, FloatText(model.f3Actual), " Hz"},
+      {"sensitivity_db", "Sensitivity: ", summary.sensitivityDb,
+       SixDigitsText(summary.sensitivityDb), " dB"},
+      {"excursion_peak", "Excursion peak: ", peak, SixDigitsText(peak), ExcursionUnit(model)},
       {"power_at_xmax", "Power at Xmax: ", summary.powerAtXmaxWatts,
-       SixDigits(summary.powerAtXmaxWatts), " watts"},
+       SixDigitsText(summary.powerAtXmaxWatts), " watts"},
   }};
 }
 
@@ -106,13 +121,15 @@ void AppendAnalysisText(std::string& out, const AnalysisOutcome& analysis) {
   const AnalysisSummary& summary = analysis.summary;
   const AnalysisModel& model = analysis.model;
   const std::array<ResultLine, 5> lines = AnalysisResultLines(analysis);
-  for (std::size_t i = 0; i < 3; ++i) AppendLine(out, lines[i].label, lines[i].text, lines[i].unit);
+  for (std::size_t i = 0; i < 3; ++i) {
+    AppendLine(out, lines[i].label, lines[i].text.View(), lines[i].unit);
+  }
   AppendLine(out, "SPL: ", SixDigits(summary.splDb),
              " dB at " + SixDigits(model.driveWatts) + " watts");
-  AppendLine(out, lines[3].label, lines[3].text,
+  AppendLine(out, lines[3].label, lines[3].text.View(),
              std::string(lines[3].unit) + AtHz(summary.excursionPeakRatio.frequencyHz) + ", " +
                  SixDigits(summary.excursionPeakRatio.value) + " Xmax");
-  AppendLine(out, lines[4].label, lines[4].text, lines[4].unit);
+  AppendLine(out, lines[4].label, lines[4].text.View(), lines[4].unit);
   if (summary.driveAbovePmax) {
     AppendLine(out, "Above Pmax: ", "the drive of " + SixDigits(model.driveWatts),
                " watts exceeds the coils' " + SixDigits(model.pmaxE) + " watts");
@@ -172,7 +189,7 @@ std::string TextReport(const RunOutcome& outcome) {
   }
   if (outcome.stop) return out;
   for (const ResultLine& line : ResultLines(outcome.record)) {
-    AppendLine(out, line.label, line.text, line.unit);
+    AppendLine(out, line.label, line.text.View(), line.unit);
   }
   if (const auto& box = outcome.box) {
     const BoxCaptions& captions = BoxCaptionsOf(UnitsOf(outcome.record));
@@ -336,7 +353,7 @@ void PutNumber(Writer& w, std::string_view key, double value, std::string_view t
 
 template <typename Writer>
 void PutFullNumber(Writer& w, std::string_view key, double value) {
-  PutNumber(w, key, value, ShortestText(value));
+  PutNumber(w, key, value, ShortestNumberText(value).View());
 }
 
 // The analysis's inputs as used, after every source.
@@ -345,14 +362,14 @@ void PutAnalysisInputs(Writer& w, const AnalysisSettings& settings) {
   const auto optional = [&](std::string_view key, const std::optional<double>& value,
                             std::string_view unit) {
     if (value) {
-      PutNumber(w, key, *value, FormatDouble(*value), unit);
+      PutNumber(w, key, *value, DoubleText(*value).View(), unit);
     } else {
       w.Null(key);
     }
   };
   optional("re", settings.reOhms, " ohms");
-  PutNumber(w, "le", settings.leMh, FormatDouble(settings.leMh), " mH");
-  PutNumber(w, "rg", settings.rgOhms, FormatDouble(settings.rgOhms), " ohms");
+  PutNumber(w, "le", settings.leMh, DoubleText(settings.leMh).View(), " mH");
+  PutNumber(w, "rg", settings.rgOhms, DoubleText(settings.rgOhms).View(), " ohms");
   w.Integer("drivers", settings.drivers);
   w.Bool("isobaric", settings.isobaric);
   w.String("wiring", WiringName(settings.wiring));
@@ -360,11 +377,12 @@ void PutAnalysisInputs(Writer& w, const AnalysisSettings& settings) {
   if (settings.volts) {
     optional("volts", settings.volts, " V");
   } else {
-    PutNumber(w, "watts", settings.watts, FormatDouble(settings.watts), " watts");
+    PutNumber(w, "watts", settings.watts, DoubleText(settings.watts).View(), " watts");
   }
   optional("lt_f0", settings.ltF0Hz, " Hz");
   optional("lt_q", settings.ltQ, "");
-  PutNumber(w, "sample_rate", settings.sampleRateHz, FormatDouble(settings.sampleRateHz), " Hz");
+  PutNumber(w, "sample_rate", settings.sampleRateHz, DoubleText(settings.sampleRateHz).View(),
+            " Hz");
 }
 
 template <typename Writer>
@@ -372,7 +390,7 @@ void PutAnalysisResults(Writer& w, const AnalysisOutcome& analysis) {
   const AnalysisSummary& summary = analysis.summary;
   const AnalysisModel& model = analysis.model;
   for (const ResultLine& line : AnalysisResultLines(analysis)) {
-    OpenNumber(w, line.key, line.value, line.text, line.unit);
+    OpenNumber(w, line.key, line.value, line.text.View(), line.unit);
     if (line.key == "excursion_peak") {
       // Where it peaks, and the peak as a share of Xmax.
       w.Float("frequency_hz", summary.excursionPeakRatio.frequencyHz);
@@ -380,8 +398,8 @@ void PutAnalysisResults(Writer& w, const AnalysisOutcome& analysis) {
     }
     w.EndObject();
   }
-  PutNumber(w, "drive", model.driveWatts, SixDigits(model.driveWatts), " watts");
-  PutNumber(w, "spl_db", summary.splDb, SixDigits(summary.splDb), " dB");
+  PutNumber(w, "drive", model.driveWatts, SixDigitsText(model.driveWatts).View(), " watts");
+  PutNumber(w, "spl_db", summary.splDb, SixDigitsText(summary.splDb).View(), " dB");
   w.Bool("drive_above_pmax", summary.driveAbovePmax);
   const auto extreme = [&](std::string_view key, const std::optional<GridExtreme>& value,
                            std::string_view unit) {
@@ -389,7 +407,7 @@ void PutAnalysisResults(Writer& w, const AnalysisOutcome& analysis) {
       w.Null(key);
       return;
     }
-    OpenNumber(w, key, value->value, SixDigits(value->value), unit);
+    OpenNumber(w, key, value->value, SixDigitsText(value->value).View(), unit);
     w.Float("frequency_hz", value->frequencyHz);
     w.EndObject();
   };
@@ -402,8 +420,8 @@ void PutAnalysisResults(Writer& w, const AnalysisOutcome& analysis) {
   const Biquad& q = model.biquad;
   w.Object("lt");
   extreme("boost_max", summary.ltBoostMax, " dB");
-  PutNumber(w, "power_at_xmax", *summary.ltPowerAtXmaxWatts, SixDigits(*summary.ltPowerAtXmaxWatts),
-            " watts");
+  PutNumber(w, "power_at_xmax", *summary.ltPowerAtXmaxWatts,
+            SixDigitsText(*summary.ltPowerAtXmaxWatts).View(), " watts");
   w.Object("biquad");
   PutFullNumber(w, "b0", q.b0);
   PutFullNumber(w, "b1", q.b1);
@@ -420,15 +438,15 @@ template <typename Writer>
 void PutPanels(Writer& w, const BoxDimensions& dimensions, UnitSystem units) {
   const std::string_view lengthUnit = LengthUnit(units);
   // The texts at the box calculator's 6 digits, the values in full.
-  const auto shown = [](double value) { return FormatFloat(NarrowToFloat(value)); };
+  const auto shown = [](double value) { return FloatText(NarrowToFloat(value)); };
   const auto length = [&](std::string_view key, double value) {
-    PutNumber(w, key, value, shown(value), lengthUnit);
+    PutNumber(w, key, value, shown(value).View(), lengthUnit);
   };
   const auto volume = [&](std::string_view key, double value) {
-    PutNumber(w, key, value, shown(value), VbUnit(units));
+    PutNumber(w, key, value, shown(value).View(), VbUnit(units));
   };
   if (TakesUpAir(dimensions) || dimensions.panels) {
-    PutNumber(w, "inner_vb", dimensions.innerVolume, FormatFloat(dimensions.innerVolume),
+    PutNumber(w, "inner_vb", dimensions.innerVolume, FloatText(dimensions.innerVolume).View(),
               VbUnit(units));
   }
   if (!dimensions.panels) return;
@@ -465,10 +483,10 @@ void PutReport(Writer& w, const RunOutcome& outcome) {
   for (const ParameterInfo& parameter : kParameters) {
     if (outcome.qtcFromVb && parameter.member == &DesignRecord::m_dQtc) continue;
     const double value = inputs.*parameter.member;
-    PutNumber(w, parameter.key, value, FormatDouble(value), UnitOf(parameter, units));
+    PutNumber(w, parameter.key, value, DoubleText(value).View(), UnitOf(parameter, units));
   }
   if (const auto& vb = outcome.inputs.vb) {
-    PutNumber(w, "vb", vb->value, FormatDouble(vb->value), VbUnit(units));
+    PutNumber(w, "vb", vb->value, DoubleText(vb->value).View(), VbUnit(units));
   }
   if (outcome.analysis) PutAnalysisInputs(w, outcome.analysis->settings);
   w.EndObject();
@@ -480,7 +498,7 @@ void PutReport(Writer& w, const RunOutcome& outcome) {
     // A stopped run has no results, but an inverse run has found its Qtc.
     if (outcome.qtcFromVb) {
       w.Object("results");
-      PutNumber(w, "qtc", *outcome.qtcFromVb, FormatDouble(*outcome.qtcFromVb));
+      PutNumber(w, "qtc", *outcome.qtcFromVb, DoubleText(*outcome.qtcFromVb).View());
       w.EndObject();
     } else {
       w.Null("results");
@@ -490,10 +508,10 @@ void PutReport(Writer& w, const RunOutcome& outcome) {
   w.Null("stop");
   w.Object("results");
   if (outcome.qtcFromVb) {
-    PutNumber(w, "qtc", *outcome.qtcFromVb, FormatDouble(*outcome.qtcFromVb));
+    PutNumber(w, "qtc", *outcome.qtcFromVb, DoubleText(*outcome.qtcFromVb).View());
   }
   for (const ResultLine& line : ResultLines(outcome.record)) {
-    PutNumber(w, line.key, line.value, line.text, line.unit);
+    PutNumber(w, line.key, line.value, line.text.View(), line.unit);
   }
   if (outcome.analysis) PutAnalysisResults(w, *outcome.analysis);
   w.EndObject();
@@ -501,12 +519,12 @@ void PutReport(Writer& w, const RunOutcome& outcome) {
   if (const auto& box = outcome.box) {
     const std::string_view lengthUnit = LengthUnit(units);
     const auto dimension = [&](std::string_view key, float value, bool fixed) {
-      OpenNumber(w, key, value, FormatFloat(value), lengthUnit);
+      OpenNumber(w, key, value, FloatText(value).View(), lengthUnit);
       w.Bool("fixed", fixed);
       w.EndObject();
     };
     w.Object("box");
-    PutNumber(w, "vb", box->volume, FormatFloat(box->volume), VbUnit(units));
+    PutNumber(w, "vb", box->volume, FloatText(box->volume).View(), VbUnit(units));
     dimension("length", box->length, box->lengthFixed);
     dimension("width", box->width, box->widthFixed);
     dimension("depth", box->depth, box->depthFixed);
@@ -582,14 +600,14 @@ void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutc
   out.append(BatchRowStatusName(head.status));
   out.push_back(',');
   if (outcome != nullptr) {
-    out.append(FormatDouble(outcome->qtcFromVb.value_or(outcome->inputs.record.m_dQtc)));
+    out.append(DoubleText(outcome->qtcFromVb.value_or(outcome->inputs.record.m_dQtc)).View());
   }
   // Vb, Fb, F3 and the peak, then the box's four fields: empty unless the row ran through.
   const bool ran = outcome != nullptr && !outcome->stop;
   if (ran) {
     for (const ResultLine& result : ResultLines(outcome->record)) {
       out.push_back(',');
-      out.append(result.text);
+      out.append(result.text.View());
     }
   } else {
     out.append(",,,,");
@@ -599,7 +617,7 @@ void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutc
       for (const float value :
            {outcome->box->volume, outcome->box->length, outcome->box->width, outcome->box->depth}) {
         out.push_back(',');
-        out.append(FormatFloat(value));
+        out.append(FloatText(value).View());
       }
     } else {
       out.append(",,,,");
@@ -611,7 +629,7 @@ void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutc
     if (ran && outcome->analysis) {
       for (const ResultLine& result : AnalysisResultLines(*outcome->analysis)) {
         out.push_back(',');
-        out.append(result.text);
+        out.append(result.text.View());
       }
     } else {
       out.append(",,,,,");
@@ -635,12 +653,7 @@ void AppendJsonBatchRow(std::string& out, const BatchRowHead& head, const RunOut
   out.push_back('\n');
 }
 
-std::string ShortestText(double value) {
-  if (std::isnan(value)) return "nan";
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
-}
+std::string ShortestText(double value) { return std::string(ShortestNumberText(value).View()); }
 
 std::string CurvesCsv(const DesignRecord& record) {
   std::string out = "frequency_hz,response_db,displacement_spl_db,thermal_spl_db\n";
