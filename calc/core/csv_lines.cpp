@@ -56,19 +56,23 @@ std::string_view SplitCsvLine(std::string_view line, std::vector<std::string_vie
       if (line[at] != ',') return "a quoted field goes on after its closing quote";
       ++at;
     } else {
-      const std::size_t comma = line.find(',', at);
-      if (comma == std::string_view::npos) {
-        fields.push_back(line.substr(at));
-        return {};
-      }
+      // An unquoted field, up to the next comma. Fields are short, a number or a name, so a
+      // plain loop beats a search call for each.
+      std::size_t comma = at;
+      while (comma < line.size() && line[comma] != ',') ++comma;
       fields.push_back(line.substr(at, comma - at));
+      if (comma == line.size()) return {};
       at = comma + 1;
     }
   }
 }
 
 void AppendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // One look at each byte: find_first_of would search its four characters for each.
+  const bool plain = std::none_of(field.begin(), field.end(), [](char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  });
+  if (plain) {
     out.append(field);
     return;
   }
