@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace orvanto {
@@ -57,6 +58,53 @@ bool TakeWordIgnoringCase(std::string_view text, std::size_t& at, std::size_t en
   return true;
 }
 
+// The digits of a decimal number as they are scanned: a whole number and a power of ten. While
+// the whole number is at most 2^53 and the power within 10^22 of one, both are doubles exactly,
+// and one multiplication or division by the power, rounded to nearest as IEEE arithmetic rounds
+// it, gives the nearest double to the number (Clinger's fast path, as std::from_chars and
+// strtod take it themselves). Otherwise the number goes to ConvertDecimal.
+class ExactDecimal {
+ public:
+  void Take(char digit) {
+    if (m_significant == kMaxDigits) {
+      m_exact = false;
+      return;
+    }
+    m_whole = m_whole * 10 + static_cast<unsigned>(digit - '0');
+    if (m_whole != 0) ++m_significant;
+  }
+  void TakeFraction(char digit) {
+    Take(digit);
+    --m_power;
+  }
+  void TakeExponent(char digit) {
+    // Past this, no number of 31 characters is exact; the count stops before it could overflow.
+    if (m_exponent < 10000) m_exponent = m_exponent * 10 + (digit - '0');
+  }
+  void NegateExponent() { m_exponent = -m_exponent; }
+
+  // The magnitude, when it is exact; false when ConvertDecimal must give it.
+  bool Value(double& value) const {
+    const int power = m_power + m_exponent;
+    if (!m_exact || m_whole > (std::uint64_t{1} << 53) || power < -22 || power > 22) return false;
+    static constexpr std::array<double, 23> kPowersOfTen = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto whole = static_cast<double>(m_whole);
+    value = power >= 0 ? whole * kPowersOfTen[static_cast<std::size_t>(power)]
+                       : whole / kPowersOfTen[static_cast<std::size_t>(-power)];
+    return true;
+  }
+
+ private:
+  static constexpr int kMaxDigits = 19;  // a whole number of 19 digits fits 64 bits
+  std::uint64_t m_whole = 0;
+  int m_significant = 0;  // digits taken from the first that is not 0
+  int m_power = 0;        // of the whole number's last digit: minus the fraction's digits
+  int m_exponent = 0;
+  bool m_exact = true;
+};
+
 // The nearest double, as strtod in the "C" locale gives it whatever the process's locale:
 // overflow gives +-inf and underflow the denormal or zero that strtod gives. std::from_chars
 // rounds as strtod does and takes a quarter of its time, which a batch of a million drivers
@@ -91,16 +139,17 @@ std::string FormatFloat(float value) { return std::string(FloatText(value).View(
 // a field that reads holds only ASCII bytes among its first kMaxReadCharacters, and its
 // characters are then its bytes: the scan stops there. Beyond them, a UTF-8 continuation byte
 // still belongs to the last character read, which is then no blank, and the field does not read.
-std::optional<double> ParseDouble(std::string_view text) {
+bool ReadDouble(std::string_view text, double& value) {
   const std::size_t end = std::min(text.size(), kMaxReadCharacters);
   if (text.size() > end && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-    return std::nullopt;
+    return false;
   }
   std::size_t at = 0;
   while (at < end && IsBlank(text[at])) ++at;
   const std::size_t start = at;
   if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
   const std::size_t afterSign = at;
+  ExactDecimal digits;
   std::optional<double> nonFinite;
   if (TakeWordIgnoringCase(text, at, end, "inf")) {
     TakeWordIgnoringCase(text, at, end, "inity");
@@ -108,32 +157,46 @@ std::optional<double> ParseDouble(std::string_view text) {
   } else if (TakeWordIgnoringCase(text, at, end, "nan")) {
     nonFinite = std::numeric_limits<double>::quiet_NaN();
   } else {
-    while (at < end && IsDigit(text[at])) ++at;
+    while (at < end && IsDigit(text[at])) digits.Take(text[at++]);
     bool anyDigit = at > afterSign;
     if (at < end && text[at] == '.') {
       const std::size_t fraction = ++at;
-      while (at < end && IsDigit(text[at])) ++at;
+      while (at < end && IsDigit(text[at])) digits.TakeFraction(text[at++]);
       anyDigit = anyDigit || at > fraction;
     }
-    if (!anyDigit) return std::nullopt;
+    if (!anyDigit) return false;
     if (at < end && (text[at] == 'e' || text[at] == 'E')) {
       // "1e" or "1e+" is the number 1 followed by text, as the C library reads it: no number.
       ++at;
+      const bool negativeExponent = at < end && text[at] == '-';
       if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
       const std::size_t exponent = at;
-      while (at < end && IsDigit(text[at])) ++at;
-      if (at == exponent) return std::nullopt;
+      while (at < end && IsDigit(text[at])) digits.TakeExponent(text[at++]);
+      if (at == exponent) return false;
+      if (negativeExponent) digits.NegateExponent();
     }
   }
   const std::size_t numberEnd = at;
   while (at < end && IsBlank(text[at])) ++at;
-  if (at != end) return std::nullopt;
-  if (nonFinite) return text[start] == '-' ? -*nonFinite : *nonFinite;
+  if (at != end) return false;
+  if (nonFinite) {
+    value = text[start] == '-' ? -*nonFinite : *nonFinite;
+    return true;
+  }
   const std::string_view number = text.substr(start, numberEnd - start);
-  const double value = ConvertDecimal(number);
+  if (digits.Value(value)) {
+    if (number.front() == '-') value = -value;
+  } else {
+    value = ConvertDecimal(number);
+  }
   // A zero is taken only when it was written as one: "0", "0.0", "0e5" but not "-0" or ".0",
   // nor a value too small for a double.
-  if (value == 0 && number.front() != '0') return std::nullopt;
+  return value != 0 || number.front() == '0';
+}
+
+std::optional<double> ParseDouble(std::string_view text) {
+  double value = 0;
+  if (!ReadDouble(text, value)) return std::nullopt;
   return value;
 }
 

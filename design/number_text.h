@@ -31,6 +31,10 @@ NumberText FloatText(float value);
 // first non-blank character is the digit 0. The spellings that formatting produces for
 // infinities and NaN read back as such, and so does printf's "-nan". Locale-independent.
 std::optional<double> ParseDouble(std::string_view text);
+// The same reading into `value`, for loops over many fields: true when the text reads (and
+// `value` is then the number; otherwise it means nothing). It spares them the optional, which
+// GCC returns through memory, read back at once: a stall on every field.
+bool ReadDouble(std::string_view text, double& value);
 // The same, narrowed to float.
 std::optional<float> ParseFloat(std::string_view text);
 

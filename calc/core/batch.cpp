@@ -236,8 +236,8 @@ class RowRunner {
         if (!m_layer.analysis.wiring) fault(column.heading + ": expected parallel or series");
         continue;
       }
-      const std::optional<double> value = ParseDouble(m_fields[i]);
-      if (!value) {
+      double value = 0;
+      if (!ReadDouble(m_fields[i], value)) {
         fault(column.heading + ": Please enter a number.");
         continue;
       }
@@ -245,20 +245,20 @@ class RowRunner {
       // NOLINTBEGIN(bugprone-unchecked-optional-access)
       switch (column.kind) {
         case BatchColumn::Kind::kVb:
-          m_layer.vb->value = *value;
+          m_layer.vb->value = value;
           break;
         case BatchColumn::Kind::kAnalysisNumber:
-          (m_layer.analysis.*kAnalysisNumbers[column.parameter].member)->value = *value;
+          (m_layer.analysis.*kAnalysisNumbers[column.parameter].member)->value = value;
           break;
         case BatchColumn::Kind::kIsobaric:
-          if (*value != 0 && *value != 1) fault(column.heading + ": expected 1 or 0");
-          m_layer.analysis.isobaric = *value == 1;
+          if (value != 0 && value != 1) fault(column.heading + ": expected 1 or 0");
+          m_layer.analysis.isobaric = value == 1;
           break;
         case BatchColumn::Kind::kPanel:
-          (m_layer.panels.*kPanelKeys[column.parameter].member)->value = *value;
+          (m_layer.panels.*kPanelKeys[column.parameter].member)->value = value;
           break;
         default:
-          m_layer.parameters[column.parameter]->value = *value;
+          m_layer.parameters[column.parameter]->value = value;
           break;
       }
       // NOLINTEND(bugprone-unchecked-optional-access)
