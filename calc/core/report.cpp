@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
@@ -245,92 +246,132 @@ class JsonTree {
 };
 
 // One object on one line, appended to `out`: nlohmann/json's dump(-1) with invalid UTF-8
-// replaced, byte for byte, without building the object.
+// replaced, byte for byte, without building the object. The line is written through a pointer
+// into room made in `out` ahead of it, and `out` is cut to what was written when the line is
+// done: a row costs no call for each of its pieces.
 class JsonLine {
  public:
-  explicit JsonLine(std::string& out) : m_out(out) { m_out.push_back('{'); }
+  explicit JsonLine(std::string& out) : m_out(out), m_at(out.size()) {
+    Room(1);
+    Put('{');
+  }
+  ~JsonLine() { m_out.resize(m_at); }
+  JsonLine(const JsonLine&) = delete;
+  JsonLine& operator=(const JsonLine&) = delete;
 
   void Object(std::string_view key) {
-    Key(key);
-    m_out.push_back('{');
+    Key(key, 1);
+    Put('{');
     m_first = true;
   }
   void EndObject() {
-    m_out.push_back('}');
+    Room(1);
+    Put('}');
     m_first = false;
   }
   void Array(std::string_view key) {
-    Key(key);
-    m_out.push_back('[');
+    Key(key, 1);
+    Put('[');
     m_first = true;
   }
   void EndArray() {
-    m_out.push_back(']');
+    Room(1);
+    Put(']');
     m_first = false;
   }
+  // The object's closing brace and the line end.
+  void EndLine() {
+    Room(2);
+    Put('}');
+    Put('\n');
+  }
   void ElementObject() {
-    if (!m_first) m_out.push_back(',');
-    m_out.push_back('{');
+    Room(2);
+    if (!m_first) Put(',');
+    Put('{');
     m_first = true;
   }
   void Null(std::string_view key) {
-    Key(key);
-    m_out.append("null");
+    Key(key, 4);
+    Put("null");
   }
   void Bool(std::string_view key, bool value) {
-    Key(key);
-    m_out.append(value ? "true" : "false");
+    Key(key, 5);
+    Put(value ? std::string_view("true") : std::string_view("false"));
   }
   void Integer(std::string_view key, std::int64_t value) {
-    Key(key);
-    AppendDecimal(value);
+    Key(key, kNumberRoom);
+    PutDecimal(value);
   }
   void Unsigned(std::string_view key, std::uint64_t value) {
-    Key(key);
-    AppendDecimal(value);
+    Key(key, kNumberRoom);
+    PutDecimal(value);
   }
   void Float(std::string_view key, double value) {
-    Key(key);
+    Key(key, kNumberRoom);
     if (!std::isfinite(value)) {
-      m_out.append("null");
+      Put("null");
       return;
     }
-    // nlohmann/json's own conversion (Grisu2, its "%g"-like layout, ".0" after a whole number).
-    std::array<char, 64> text{};
-    m_out.append(text.data(),
-                 nlohmann::detail::to_chars(text.data(), text.data() + text.size(), value));
+    // nlohmann/json's own conversion (Grisu2, its "%g"-like layout, ".0" after a whole number),
+    // given the room its writer gives it.
+    char* const at = m_out.data() + m_at;
+    m_at += static_cast<std::size_t>(nlohmann::detail::to_chars(at, at + kNumberRoom, value) - at);
   }
   void String(std::string_view key, std::string_view value) {
-    Key(key);
     // Printable ASCII other than the quote and the backslash is written as it is; anything
     // else (escapes, UTF-8, bytes that are no UTF-8) as nlohmann/json writes it.
     const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
       return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
     });
     if (plain) {
-      m_out.push_back('"');
-      m_out.append(value);
-      m_out.push_back('"');
+      Key(key, value.size() + 2);
+      Put('"');
+      Put(value);
+      Put('"');
     } else {
-      m_out.append(Json(value).dump(-1, ' ', false, Json::error_handler_t::replace));
+      const std::string escaped = Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+      Key(key, escaped.size());
+      Put(escaped);
     }
   }
 
  private:
-  void Key(std::string_view key) {
-    if (!m_first) m_out.push_back(',');
+  // Room for a number as any of the writers above gives it: nlohmann/json's writer gives its
+  // conversion 64 bytes.
+  static constexpr std::size_t kNumberRoom = 64;
+  static constexpr std::size_t kRoomBytes = 1024;
+
+  // Room for the next `bytes` bytes after the written ones, made a kilobyte at a time or so:
+  // the string fills what it grows by, so it grows by about what a line takes, not to its
+  // capacity, which may be a chunk's.
+  void Room(std::size_t bytes) {
+    if (m_out.size() - m_at >= bytes) return;
+    m_out.resize(m_at + std::max(bytes, kRoomBytes));
+  }
+  // The next pieces, in the room made for them.
+  void Put(char c) { m_out[m_at++] = c; }
+  void Put(std::string_view text) {
+    std::memcpy(m_out.data() + m_at, text.data(), text.size());
+    m_at += text.size();
+  }
+  // The key and room for `valueBytes` bytes of its value after it.
+  void Key(std::string_view key, std::size_t valueBytes) {
+    Room(key.size() + 4 + valueBytes);
+    if (!m_first) Put(',');
     m_first = false;
-    m_out.push_back('"');
-    m_out.append(key);
-    m_out.append("\":");
+    Put('"');
+    Put(key);
+    Put("\":");
   }
   template <typename Whole>
-  void AppendDecimal(Whole value) {
-    std::array<char, 24> text{};
-    m_out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr);
+  void PutDecimal(Whole value) {
+    char* const at = m_out.data() + m_at;
+    m_at += static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at);
   }
 
   std::string& m_out;
+  std::size_t m_at;  // the bytes of `m_out` written so far; the rest is room
   bool m_first = true;
 };
 
@@ -649,8 +690,7 @@ void AppendJsonBatchRow(std::string& out, const BatchRowHead& head, const RunOut
     line.String("message", head.message);
   }
   if (outcome != nullptr) PutReport(line, *outcome);
-  line.EndObject();
-  out.push_back('\n');
+  line.EndLine();
 }
 
 std::string ShortestText(double value) { return std::string(ShortestNumberText(value).View()); }
