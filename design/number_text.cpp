@@ -82,6 +82,7 @@ class ExactDecimal {
     if (m_exponent < 10000) m_exponent = m_exponent * 10 + (digit - '0');
   }
   void NegateExponent() { m_exponent = -m_exponent; }
+  bool IsZero() const { return m_whole == 0; }
 
   // The magnitude, when it is exact; false when ConvertDecimal must give it.
   bool Value(double& value) const {
@@ -151,10 +152,12 @@ bool ReadDouble(std::string_view text, double& value) {
   const std::size_t afterSign = at;
   ExactDecimal digits;
   std::optional<double> nonFinite;
-  if (TakeWordIgnoringCase(text, at, end, "inf")) {
+  // A number starts with a digit or a point; only then are the spellings tried.
+  const bool numberAhead = at < end && (IsDigit(text[at]) || text[at] == '.');
+  if (!numberAhead && TakeWordIgnoringCase(text, at, end, "inf")) {
     TakeWordIgnoringCase(text, at, end, "inity");
     nonFinite = std::numeric_limits<double>::infinity();
-  } else if (TakeWordIgnoringCase(text, at, end, "nan")) {
+  } else if (!numberAhead && TakeWordIgnoringCase(text, at, end, "nan")) {
     nonFinite = std::numeric_limits<double>::quiet_NaN();
   } else {
     while (at < end && IsDigit(text[at])) digits.Take(text[at++]);
@@ -184,13 +187,14 @@ bool ReadDouble(std::string_view text, double& value) {
     return true;
   }
   const std::string_view number = text.substr(start, numberEnd - start);
+  // A zero is taken only when it was written as one: "0", "0.0", "0e5" but not "-0" or ".0",
+  // nor a value too small for a double. An exact value is zero when its digits are, which is
+  // known before the division that gives it is done.
   if (digits.Value(value)) {
     if (number.front() == '-') value = -value;
-  } else {
-    value = ConvertDecimal(number);
+    return !digits.IsZero() || number.front() == '0';
   }
-  // A zero is taken only when it was written as one: "0", "0.0", "0e5" but not "-0" or ".0",
-  // nor a value too small for a double.
+  value = ConvertDecimal(number);
   return value != 0 || number.front() == '0';
 }
 
