@@ -67,12 +67,19 @@ std::string_view SplitCsvLine(std::string_view line, std::vector<std::string_vie
   }
 }
 
+namespace {
+
+// Whether a field is written as it is: it holds no comma, quote or line-end character. One look
+// at each byte; find_first_of would search its four characters for each.
+bool IsPlainField(std::string_view field) {
+  return std::none_of(field.begin(), field.end(),
+                      [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
 void AppendCsvField(std::string& out, std::string_view field) {
-  // One look at each byte: find_first_of would search its four characters for each.
-  const bool plain = std::none_of(field.begin(), field.end(), [](char c) {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
-  });
-  if (plain) {
+  if (IsPlainField(field)) {
     out.append(field);
     return;
   }
@@ -82,6 +89,21 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out.push_back(c);
   }
   out.push_back('"');
+}
+
+char* PutCsvField(char* at, std::string_view field) {
+  if (IsPlainField(field)) {
+    // An empty view may have no bytes to point at, which memcpy must not be given.
+    if (!field.empty()) std::memcpy(at, field.data(), field.size());
+    return at + field.size();
+  }
+  *at++ = '"';
+  for (const char c : field) {
+    if (c == '"') *at++ = '"';
+    *at++ = c;
+  }
+  *at++ = '"';
+  return at;
 }
 
 LineReader::LineReader(Read read, std::size_t maxLineBytes)

@@ -33,6 +33,11 @@ std::string_view SplitCsvLine(std::string_view line, std::vector<std::string_vie
 // a line-end character; SplitCsvLine reads it back as the same bytes.
 void AppendCsvField(std::string& out, std::string_view field);
 
+// The same field written at `at`, which has room for CsvFieldRoom(field.size()) bytes; returns
+// the end of what it wrote.
+constexpr std::size_t CsvFieldRoom(std::size_t fieldBytes) { return 2 * fieldBytes + 2; }
+char* PutCsvField(char* at, std::string_view field);
+
 // Lines of a byte stream, one at a time, in constant memory: a line longer than the cap is
 // skipped to its end as it is read and reported as such, never held whole.
 class LineReader {

@@ -207,6 +207,40 @@ std::string TextReport(const RunOutcome& outcome) {
 
 namespace {
 
+// Bytes appended to a string through a pointer, into room made ahead of them: the string
+// grows by about what a row takes at a time (it fills what it grows by, so not to its capacity,
+// which may be a chunk's), and is cut to what was written when the writer goes. A row so costs
+// no call and no check of the capacity for each of its pieces.
+class OutputRoom {
+ public:
+  explicit OutputRoom(std::string& out) : m_out(out), m_at(out.size()) {}
+  ~OutputRoom() { m_out.resize(m_at); }
+  OutputRoom(const OutputRoom&) = delete;
+  OutputRoom& operator=(const OutputRoom&) = delete;
+
+  // Room for the next `bytes` bytes after the written ones.
+  void Room(std::size_t bytes) {
+    if (m_out.size() - m_at >= bytes) return;
+    m_out.resize(m_at + std::max(bytes, kRoomBytes));
+  }
+  // The next pieces, in the room made for them.
+  void Put(char c) { m_out[m_at++] = c; }
+  void Put(std::string_view text) {
+    // An empty view may have no bytes to point at, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(m_out.data() + m_at, text.data(), text.size());
+    m_at += text.size();
+  }
+  // Where the next byte goes, for a writer that fills the room itself, and how far it wrote.
+  char* At() { return m_out.data() + m_at; }
+  void WroteTo(const char* end) { m_at = static_cast<std::size_t>(end - m_out.data()); }
+
+ private:
+  static constexpr std::size_t kRoomBytes = 1024;
+
+  std::string& m_out;
+  std::size_t m_at;  // the bytes of `m_out` written so far; the rest is room
+};
+
 // The report's keys are written through a writer: JsonTree builds nlohmann/json's document (the
 // single run's report, written whole), JsonLine writes a batch's line directly, as nlohmann/json
 // would write it. Both take the same calls: a key with its value, or a key that opens an object
@@ -246,18 +280,13 @@ class JsonTree {
 };
 
 // One object on one line, appended to `out`: nlohmann/json's dump(-1) with invalid UTF-8
-// replaced, byte for byte, without building the object. The line is written through a pointer
-// into room made in `out` ahead of it, and `out` is cut to what was written when the line is
-// done: a row costs no call for each of its pieces.
+// replaced, byte for byte, without building the object, through an OutputRoom.
 class JsonLine {
  public:
-  explicit JsonLine(std::string& out) : m_out(out), m_at(out.size()) {
+  explicit JsonLine(std::string& out) : m_room(out) {
     Room(1);
     Put('{');
   }
-  ~JsonLine() { m_out.resize(m_at); }
-  JsonLine(const JsonLine&) = delete;
-  JsonLine& operator=(const JsonLine&) = delete;
 
   void Object(std::string_view key) {
     Key(key, 1);
@@ -315,8 +344,8 @@ class JsonLine {
     }
     // nlohmann/json's own conversion (Grisu2, its "%g"-like layout, ".0" after a whole number),
     // given the room its writer gives it.
-    char* const at = m_out.data() + m_at;
-    m_at += static_cast<std::size_t>(nlohmann::detail::to_chars(at, at + kNumberRoom, value) - at);
+    char* const at = m_room.At();
+    m_room.WroteTo(nlohmann::detail::to_chars(at, at + kNumberRoom, value));
   }
   void String(std::string_view key, std::string_view value) {
     // Printable ASCII other than the quote and the backslash is written as it is; anything
@@ -340,21 +369,10 @@ class JsonLine {
   // Room for a number as any of the writers above gives it: nlohmann/json's writer gives its
   // conversion 64 bytes.
   static constexpr std::size_t kNumberRoom = 64;
-  static constexpr std::size_t kRoomBytes = 1024;
 
-  // Room for the next `bytes` bytes after the written ones, made a kilobyte at a time or so:
-  // the string fills what it grows by, so it grows by about what a line takes, not to its
-  // capacity, which may be a chunk's.
-  void Room(std::size_t bytes) {
-    if (m_out.size() - m_at >= bytes) return;
-    m_out.resize(m_at + std::max(bytes, kRoomBytes));
-  }
-  // The next pieces, in the room made for them.
-  void Put(char c) { m_out[m_at++] = c; }
-  void Put(std::string_view text) {
-    std::memcpy(m_out.data() + m_at, text.data(), text.size());
-    m_at += text.size();
-  }
+  void Room(std::size_t bytes) { m_room.Room(bytes); }
+  void Put(char c) { m_room.Put(c); }
+  void Put(std::string_view text) { m_room.Put(text); }
   // The key and room for `valueBytes` bytes of its value after it.
   void Key(std::string_view key, std::size_t valueBytes) {
     Room(key.size() + 4 + valueBytes);
@@ -366,12 +384,11 @@ class JsonLine {
   }
   template <typename Whole>
   void PutDecimal(Whole value) {
-    char* const at = m_out.data() + m_at;
-    m_at += static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at);
+    char* const at = m_room.At();
+    m_room.WroteTo(std::to_chars(at, at + kNumberRoom, value).ptr);
   }
 
-  std::string& m_out;
-  std::size_t m_at;  // the bytes of `m_out` written so far; the rest is room
+  OutputRoom m_room;
   bool m_first = true;
 };
 
@@ -633,50 +650,55 @@ std::string BatchCsvHeader(UnitSystem units, bool box, bool analysis) {
 
 void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome,
                        bool box, bool analysis) {
-  std::array<char, 24> line{};
-  out.append(line.data(), std::to_chars(line.data(), line.data() + line.size(), head.line).ptr);
-  out.push_back(',');
-  AppendCsvField(out, head.name);
-  out.push_back(',');
-  out.append(BatchRowStatusName(head.status));
-  out.push_back(',');
+  // Room for the longest row these fields give: the line's number, the two texts quoted, the
+  // status, and each number's text with its comma.
+  constexpr std::size_t kNumberField = sizeof(NumberText::bytes) + 1;
+  OutputRoom room(out);
+  room.Room(24 + CsvFieldRoom(head.name.size()) + CsvFieldRoom(head.message.size()) + 16 +
+            kNumberField * (1 + 4 + 4 + 5) + 2);
+  room.WroteTo(std::to_chars(room.At(), room.At() + 24, head.line).ptr);
+  room.Put(',');
+  room.WroteTo(PutCsvField(room.At(), head.name));
+  room.Put(',');
+  room.Put(BatchRowStatusName(head.status));
+  room.Put(',');
   if (outcome != nullptr) {
-    out.append(DoubleText(outcome->qtcFromVb.value_or(outcome->inputs.record.m_dQtc)).View());
+    room.Put(DoubleText(outcome->qtcFromVb.value_or(outcome->inputs.record.m_dQtc)).View());
   }
   // Vb, Fb, F3 and the peak, then the box's four fields: empty unless the row ran through.
   const bool ran = outcome != nullptr && !outcome->stop;
   if (ran) {
     for (const ResultLine& result : ResultLines(outcome->record)) {
-      out.push_back(',');
-      out.append(result.text.View());
+      room.Put(',');
+      room.Put(result.text.View());
     }
   } else {
-    out.append(",,,,");
+    room.Put(",,,,");
   }
   if (box) {
     if (ran && outcome->box) {
       for (const float value :
            {outcome->box->volume, outcome->box->length, outcome->box->width, outcome->box->depth}) {
-        out.push_back(',');
-        out.append(FloatText(value).View());
+        room.Put(',');
+        room.Put(FloatText(value).View());
       }
     } else {
-      out.append(",,,,");
+      room.Put(",,,,");
     }
   }
-  out.push_back(',');
-  AppendCsvField(out, head.message);
+  room.Put(',');
+  room.WroteTo(PutCsvField(room.At(), head.message));
   if (analysis) {
     if (ran && outcome->analysis) {
       for (const ResultLine& result : AnalysisResultLines(*outcome->analysis)) {
-        out.push_back(',');
-        out.append(result.text.View());
+        room.Put(',');
+        room.Put(result.text.View());
       }
     } else {
-      out.append(",,,,,");
+      room.Put(",,,,,");
     }
   }
-  out.push_back('\n');
+  room.Put('\n');
 }
 
 void AppendJsonBatchRow(std::string& out, const BatchRowHead& head, const RunOutcome* outcome) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +81,22 @@ TEST(CsvField, WrittenBackReadsTheSame) {
   std::string plain;
   AppendCsvField(plain, "Woofer 12");
   EXPECT_EQ(plain, "Woofer 12");
+}
+
+// Written into a buffer of exactly the room it asks for, a field gives the bytes it appends,
+// the field of quotes only, which doubles each, included.
+TEST(CsvField, PutFitsItsRoomAndWritesWhatAppendAppends) {
+  const std::string samples[] = {"", "plain", "a,b", "\"", "\"\"\"\"", "a\nb", "\xff\x01,"};
+  for (const std::string& sample : samples) {
+    SCOPED_TRACE(sample);
+    std::string appended;
+    AppendCsvField(appended, sample);
+    std::vector<char> room(CsvFieldRoom(sample.size()));
+    const char* const begin = room.data();
+    const char* const end = PutCsvField(room.data(), sample);
+    ASSERT_LE(end - begin, static_cast<std::ptrdiff_t>(room.size()));
+    EXPECT_EQ(std::string(begin, end), appended);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
