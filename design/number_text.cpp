@@ -65,13 +65,10 @@ bool TakeWordIgnoringCase(std::string_view text, std::size_t& at, std::size_t en
 // strtod take it themselves). Otherwise the number goes to ConvertDecimal.
 class ExactDecimal {
  public:
+  // Past 19 digits the whole number wraps around (unsigned), and Value refuses it.
   void Take(char digit) {
-    if (m_significant == kMaxDigits) {
-      m_exact = false;
-      return;
-    }
     m_whole = m_whole * 10 + static_cast<unsigned>(digit - '0');
-    if (m_whole != 0) ++m_significant;
+    ++m_digits;
   }
   void TakeFraction(char digit) {
     Take(digit);
@@ -87,7 +84,9 @@ class ExactDecimal {
   // The magnitude, when it is exact; false when ConvertDecimal must give it.
   bool Value(double& value) const {
     const int power = m_power + m_exponent;
-    if (!m_exact || m_whole > (std::uint64_t{1} << 53) || power < -22 || power > 22) return false;
+    if (m_digits > kMaxDigits || m_whole > (std::uint64_t{1} << 53) || power < -22 || power > 22) {
+      return false;
+    }
     static constexpr std::array<double, 23> kPowersOfTen = {
         1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -98,12 +97,13 @@ class ExactDecimal {
   }
 
  private:
-  static constexpr int kMaxDigits = 19;  // a whole number of 19 digits fits 64 bits
+  // A whole number of 19 digits fits 64 bits; leading zeros count too, which sends a few exact
+  // numbers the longer way, never a wrong one the short way.
+  static constexpr int kMaxDigits = 19;
   std::uint64_t m_whole = 0;
-  int m_significant = 0;  // digits taken from the first that is not 0
-  int m_power = 0;        // of the whole number's last digit: minus the fraction's digits
+  int m_digits = 0;
+  int m_power = 0;  // of the whole number's last digit: minus the fraction's digits
   int m_exponent = 0;
-  bool m_exact = true;
 };
 
 // The nearest double, as strtod in the "C" locale gives it whatever the process's locale:
