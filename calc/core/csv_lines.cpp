@@ -3,6 +3,8 @@
 #include "calc/core/csv_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +16,27 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
   while (at < text.size() && IsBlank(text[at])) ++at;
+  return at;
+}
+
+// The first comma in text from `at` on, or text's size. Eight bytes at a time: a byte of the
+// word that is a comma becomes zero after the exclusive or, and the lowest byte whose top bit
+// then survives (x - 0x01..) & ~x & 0x80.. is the first zero byte (borrows run only upwards,
+// so they mark bytes above it, never below).
+std::size_t FindComma(std::string_view text, std::size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kTops = 0x8080808080808080;
+    constexpr std::uint64_t kCommas = kOnes * ',';
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, 8);
+      const std::uint64_t x = word ^ kCommas;
+      const std::uint64_t zeros = (x - kOnes) & ~x & kTops;
+      if (zeros != 0) return at + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+    }
+  }
+  while (at < text.size() && text[at] != ',') ++at;
   return at;
 }
 
@@ -56,10 +79,9 @@ std::string_view SplitCsvLine(std::string_view line, std::vector<std::string_vie
       if (line[at] != ',') return "a quoted field goes on after its closing quote";
       ++at;
     } else {
-      // An unquoted field, up to the next comma. Fields are short, a number or a name, so a
-      // plain loop beats a search call for each.
-      std::size_t comma = at;
-      while (comma < line.size() && line[comma] != ',') ++comma;
+      // An unquoted field, up to the next comma. Fields are short, a number or a name, so
+      // eight bytes at a time beat a search call for each.
+      const std::size_t comma = FindComma(line, at);
       fields.push_back(line.substr(at, comma - at));
       if (comma == line.size()) return {};
       at = comma + 1;

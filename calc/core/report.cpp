@@ -218,10 +218,11 @@ class OutputRoom {
   OutputRoom(const OutputRoom&) = delete;
   OutputRoom& operator=(const OutputRoom&) = delete;
 
-  // Room for the next `bytes` bytes after the written ones.
-  void Room(std::size_t bytes) {
+  // Room for the next `bytes` bytes after the written ones, and for some more when it grows
+  // (the string fills what it grows by).
+  void Room(std::size_t bytes, std::size_t ahead = kRoomBytes) {
     if (m_out.size() - m_at >= bytes) return;
-    m_out.resize(m_at + std::max(bytes, kRoomBytes));
+    m_out.resize(m_at + std::max(bytes, ahead));
   }
   // The next pieces, in the room made for them.
   void Put(char c) { m_out[m_at++] = c; }
@@ -655,7 +656,8 @@ void AppendCsvBatchRow(std::string& out, const BatchRowHead& head, const RunOutc
   constexpr std::size_t kNumberField = sizeof(NumberText::bytes) + 1;
   OutputRoom room(out);
   room.Room(24 + CsvFieldRoom(head.name.size()) + CsvFieldRoom(head.message.size()) + 16 +
-            kNumberField * (1 + 4 + 4 + 5) + 2);
+                kNumberField * (1 + 4 + 4 + 5) + 2,
+            0);
   room.WroteTo(std::to_chars(room.At(), room.At() + 24, head.line).ptr);
   room.Put(',');
   room.WroteTo(PutCsvField(room.At(), head.name));

@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTest, testing::Values(
     SplitCase{"EmptyQuoted", "\"\",\"\"", {"", ""}, ""},
     SplitCase{"BlanksAroundAQuotedField", " \t\"a,b\" \t, c", {"a,b", " c"}, ""},
     SplitCase{"QuoteInsideAnUnquotedField", "12\" woofer,3", {"12\" woofer", "3"}, ""},
+    SplitCase{"LongFieldsCommasInAndAcrossWords", "0123456789abcdefghij,k,,lmnopqrstu,vwxyz01234567",
+        {"0123456789abcdefghij", "k", "", "lmnopqrstu", "vwxyz01234567"}, ""},
+    SplitCase{"BytesThatLookLikeACommaAfterBorrows", "\x2d\x2b\xac\x2c\x2c\x01\x2cxyz\xac",
+        {"\x2d\x2b\xac", "", "\x01", "xyz\xac"}, ""},
     SplitCase{"CarriageReturnInsideQuotes", "\"a\rb\"", {"a\rb"}, ""},
     SplitCase{"OtherBytesAsTheyAre", std::string("\xff\xfe,\x00z", 5), {"\xff\xfe", std::string("\x00z", 2)}, ""},
     SplitCase{"Unterminated", "a,\"b,c", {}, "a quoted field does not end on its line"},
@@ -62,6 +66,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTest, testing::Values(
         "a quoted field goes on after its closing quote"}),
     CaseName<SplitCase>);
 // clang-format on
+
+// A comma at every place in and across the words of eight bytes that the split reads at once,
+// after every count of bytes that are near a comma's value.
+TEST(CsvSplit, FindsACommaAtEveryPlace) {
+  for (std::size_t before = 0; before < 20; ++before) {
+    for (const char filler : {'x', '\x2b', '\x2d', '\xac', '\x01'}) {
+      SCOPED_TRACE(testing::Message() << before << " bytes of " << static_cast<int>(filler));
+      const std::string first(before, filler);
+      const std::string second(19 - before, filler);
+      const std::string line = first + "," + second;
+      std::vector<std::string_view> fields;
+      std::string unquoted;
+      ASSERT_EQ(SplitCsvLine(line, fields, unquoted), "");
+      ASSERT_EQ(fields.size(), 2u);
+      EXPECT_EQ(fields[0], first);
+      EXPECT_EQ(fields[1], second);
+    }
+  }
+}
 
 // A field written back reads as the same bytes, alone and between others.
 TEST(CsvField, WrittenBackReadsTheSame) {
