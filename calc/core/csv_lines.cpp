@@ -156,12 +156,14 @@ bool BlockReader::Next(Block& block, const std::function<bool()>& inputWaiting) 
   if (m_skipping) {
     if (!SkipLongLine(block)) std::rethrow_exception(std::exchange(m_failure, nullptr));
   } else {
-    Reserve(block, m_carry.size());
-    std::memcpy(block.bytes.get(), m_carry.data(), m_carry.size());
-    block.size = m_carry.size();
-    m_carry.clear();
+    if (!m_carry.empty()) {
+      Reserve(block, m_carry.size());
+      std::memcpy(block.bytes.get(), m_carry.data(), m_carry.size());
+      block.size = m_carry.size();
+      m_carry.clear();
+    }
   }
-  bool lineEnd = std::memchr(block.bytes.get(), '\n', block.size) != nullptr;
+  bool lineEnd = block.Text().find('\n') != std::string_view::npos;
   while (true) {
     if (!m_byteOrderMarkSeen && (block.size >= kUtf8ByteOrderMark.size() || m_atEnd)) {
       m_byteOrderMarkSeen = true;
@@ -183,7 +185,7 @@ bool BlockReader::Next(Block& block, const std::function<bool()>& inputWaiting) 
         }
         block.begin = 0;
         if (!SkipLongLine(block)) std::rethrow_exception(std::exchange(m_failure, nullptr));
-        lineEnd = std::memchr(block.bytes.get(), '\n', block.size) != nullptr;
+        lineEnd = block.Text().find('\n') != std::string_view::npos;
         continue;
       }
     }
