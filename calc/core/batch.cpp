@@ -401,7 +401,9 @@ class Pool {
 
   void WaitFor(const Chunk& chunk) {
     std::unique_lock lock(m_mutex);
+    m_awaited = &chunk;
     m_done.wait(lock, [&] { return chunk.done; });
+    m_awaited = nullptr;
   }
 
   bool IsDone(const Chunk& chunk) {
@@ -429,11 +431,14 @@ class Pool {
       } catch (...) {
         chunk->failure = std::current_exception();
       }
+      bool awaited = false;
       {
         const std::lock_guard lock(m_mutex);
         chunk->done = true;
+        awaited = chunk == m_awaited;
       }
-      m_done.notify_all();
+      // Only the chunk that the writer waits for wakes it: the others are written after it.
+      if (awaited) m_done.notify_one();
     }
   }
 
@@ -442,8 +447,9 @@ class Pool {
   const RunInputs& m_base;
   const BatchSettings& m_settings;
   std::mutex m_mutex;
-  std::condition_variable m_work;  // a chunk was queued, or the pool closes
-  std::condition_variable m_done;  // a chunk was computed
+  std::condition_variable m_work;    // a chunk was queued, or the pool closes
+  std::condition_variable m_done;    // the awaited chunk was computed
+  const Chunk* m_awaited = nullptr;  // the chunk that WaitFor waits for
   std::deque<Chunk*> m_queue;
   std::size_t m_waiting = 0;  // threads waiting for a chunk
   bool m_closing = false;
