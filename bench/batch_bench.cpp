@@ -481,8 +481,8 @@ void FloorTable(const std::string& small, const std::string& large, int rows, in
   std::printf("  %-44s %10.2f   (aim: at least 0.8)\n", aimScaled.c_str(), scaling(4, kAimThreads));
   std::printf("  %-44s %10.2f   (aim: at least 0.5, or the one above)\n", "  rate / cat's rate",
               MedianRatio(t[3], t[4]));
-  const std::string together =
-      "  floor: " + std::to_string(kAimThreads) + " one-thread runs at once, a part each";
+  const std::string together = "  floor: " + std::to_string(kAimThreads) +
+                               " one-thread runs at once";  // a 16th of the rows each
   std::printf("  %-44s %10.1f ms, %.2f million rows a second\n", together.c_str(), ms(5),
               rows / SpreadOf(t[5]).median / 1e6);
   std::printf("  %-44s %10.2f   (what the machine gives as %u processes)\n", "  rate / theirs",
