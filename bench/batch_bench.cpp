@@ -2,14 +2,16 @@
 // name and the eight values of each, no curves), as whole processes with their results on
 // /dev/null: rows a second on one thread, on every processor and on the most threads that may
 // be asked for (1024), and the peak memory, which must not grow with the rows or the threads. Then,
-// in this process, what the size of the chunks that the threads take gives, on the 10^6 rows held
-// in memory.
+// in this process, what the size of the blocks of input that the threads take gives, on the 10^6
+// rows held in memory.
 //
 // Beside the figures, floors timed in turn with the program on the 10^6 rows, as whole processes
 // too, and the ratios to them: for CSV on one thread, a plain loop that writes the same bytes
 // (std::from_chars, the alignment's formulas, std::to_chars), for JSON lines the same loop
-// writing each line directly, and for the threads `cat` of the file. Before it is timed, each
-// floor's output is checked to be the program's, byte for byte.
+// writing each line directly, and for the threads `cat` of the file and, for 16 threads, 16
+// one-thread runs at once on a sixteenth of the rows each: what the machine itself gives for the
+// same work on 16 processes (on fewer than 16 processors, or a loaded machine, less than 16 times
+// one). Before it is timed, each floor's output is checked to be the program's, byte for byte.
 //
 //   batch_bench [--runs N] [--json] [--huge]   --json also times JSON lines, --huge a file of
 //                                              10^7 rows (590 MB, once each)
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +36,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/driver_rows.h"
@@ -115,10 +119,10 @@ void HugeTable(const std::string& huge) {
 }
 
 // RunBatch in this process on text in memory, results counted and dropped.
-double InProcessSeconds(const std::string& text, unsigned threads, std::size_t chunkRows) {
+double InProcessSeconds(const std::string& text, unsigned threads, std::size_t blockBytes) {
   calc::BatchSettings settings;
   settings.threads = threads;
-  settings.chunkRows = chunkRows;
+  settings.blockBytes = blockBytes;
   const calc::RunInputs base = calc::ResolveInputs({}, {}, false);
   std::size_t at = 0;
   std::uint64_t written = 0;
@@ -140,16 +144,16 @@ void ChunkTable(const std::string& text, int rows, int runs) {
   std::printf("\nIn this process, %d rows from memory, results dropped (median of %d runs):\n\n",
               rows, runs);
   const std::string many = std::to_string(all) + " threads, rows/s";
-  std::printf("  %10s %22s %22s\n", "chunk rows", "1 thread, rows/s", many.c_str());
-  for (const std::size_t chunkRows : {16, 64, 256, 1024, 4096, 16384}) {
+  std::printf("  %10s %22s %22s\n", "block KiB", "1 thread, rows/s", many.c_str());
+  const std::size_t defaultBytes = calc::kBatchChunkRows * calc::kBatchRowBytes;
+  for (const std::size_t kib : {1, 4, 16, 32, 64, 128, 256, 1024}) {
     std::vector<double> one, many;
     for (int i = 0; i < runs; ++i) {
-      one.push_back(InProcessSeconds(text, 1, chunkRows));
-      many.push_back(InProcessSeconds(text, all, chunkRows));
+      one.push_back(InProcessSeconds(text, 1, kib << 10));
+      many.push_back(InProcessSeconds(text, all, kib << 10));
     }
-    std::printf("  %10zu %22.0f %22.0f%s\n", chunkRows, rows / SpreadOf(one).median,
-                rows / SpreadOf(many).median,
-                chunkRows == calc::kBatchChunkRows ? "  (default)" : "");
+    std::printf("  %10zu %22.0f %22.0f%s\n", kib, rows / SpreadOf(one).median,
+                rows / SpreadOf(many).median, (kib << 10) == defaultBytes ? "  (default)" : "");
   }
 }
 
@@ -322,20 +326,64 @@ int RunFloor(bool json, const char* path) {
   return writeAll(out) ? 0 : 1;
 }
 
-// Each command's wall times in seconds, the commands run in turn round by round, each round
+// Commands started together; the wall time is until the last has ended.
+using Together = std::vector<std::vector<std::string>>;
+
+double RunTogether(const Together& commands) {
+  if (commands.size() == 1) {
+    const auto run = orvanto::bench::RunProcess(commands[0]);
+    if (!run) std::exit(1);
+    return run->wallMs / 1000;
+  }
+  const long long start = orvanto::bench::MonotonicNs();
+  std::vector<std::thread> threads;
+  std::atomic<bool> failed = false;
+  for (const std::vector<std::string>& argv : commands) {
+    threads.emplace_back([&argv, &failed] {
+      if (!orvanto::bench::RunProcess(argv)) failed = true;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (failed) std::exit(1);
+  return static_cast<double>(orvanto::bench::MonotonicNs() - start) / 1e9;
+}
+
+// Each entry's wall times in seconds, the entries run in turn round by round, each round
 // starting with another.
-std::vector<std::vector<double>> TimeInTurn(const std::vector<std::vector<std::string>>& commands,
-                                            int runs) {
-  std::vector<std::vector<double>> seconds(commands.size());
+std::vector<std::vector<double>> TimeInTurn(const std::vector<Together>& entries, int runs) {
+  std::vector<std::vector<double>> seconds(entries.size());
   for (int round = 0; round < runs; ++round) {
-    for (std::size_t k = 0; k < commands.size(); ++k) {
-      const std::size_t which = (k + static_cast<std::size_t>(round)) % commands.size();
-      const auto run = orvanto::bench::RunProcess(commands[which]);
-      if (!run) std::exit(1);
-      seconds[which].push_back(run->wallMs / 1000);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const std::size_t which = (k + static_cast<std::size_t>(round)) % entries.size();
+      seconds[which].push_back(RunTogether(entries[which]));
     }
   }
   return seconds;
+}
+
+// The rows of the file at `path` dealt into `parts` files beside it, each with the header: the
+// same work as the whole file, for as many one-thread runs at once.
+std::vector<std::string> SplitRows(const std::string& path, unsigned parts) {
+  std::ifstream in(path, std::ios::binary);
+  std::string header;
+  std::getline(in, header);
+  std::vector<std::string> paths;
+  std::vector<std::ofstream> outs;
+  for (unsigned k = 0; k < parts; ++k) {
+    paths.push_back(path + ".part" + std::to_string(k));
+    outs.emplace_back(paths.back(), std::ios::binary);
+    outs.back() << header << '\n';
+  }
+  std::size_t row = 0;
+  for (std::string line; std::getline(in, line); ++row) outs[row % parts] << line << '\n';
+  for (std::ofstream& out : outs) {
+    out.close();
+    if (!out) {
+      std::perror("batch_bench: the parts of the file");
+      std::exit(1);
+    }
+  }
+  return paths;
 }
 
 // The median of the round-by-round ratios a / b.
@@ -385,15 +433,22 @@ void FloorTable(const std::string& small, const std::string& large, int rows, in
       "ratios the medians of the run-by-run ratios; each floor's output checked to be the "
       "program's, byte for byte; JSON lines on the 10^4 rows):\n\n",
       rows, runs);
-  std::vector<std::vector<std::string>> commands = {BatchCommand(false, large, 1),
-                                                    FloorCommand(false, large),
-                                                    BatchCommand(false, large, all),
-                                                    {"/bin/cat", large}};
+  // The aim's count of threads, whatever the processors; and the machine's own floor for it:
+  // as many one-thread runs at once, on a part of the rows each.
+  constexpr unsigned kAimThreads = 16;
+  const std::vector<std::string> parts = SplitRows(large, kAimThreads);
+  Together partRuns;
+  for (const std::string& part : parts) partRuns.push_back(BatchCommand(false, part, 1));
+  std::vector<Together> commands = {
+      {BatchCommand(false, large, 1)},           {FloorCommand(false, large)},
+      {BatchCommand(false, large, all)},         {{"/bin/cat", large}},
+      {BatchCommand(false, large, kAimThreads)}, partRuns};
   if (json) {
-    commands.push_back(BatchCommand(true, large, 1));
-    commands.push_back(FloorCommand(true, large));
+    commands.push_back({BatchCommand(true, large, 1)});
+    commands.push_back({FloorCommand(true, large)});
   }
   const std::vector<std::vector<double>> t = TimeInTurn(commands, runs);
+  for (const std::string& part : parts) std::remove(part.c_str());
   const auto ms = [&](std::size_t k) { return SpreadOf(t[k]).median * 1000; };
   const double perRow = 1e6 / rows;  // microseconds a row from seconds
   std::printf("  %-44s %10.1f ms\n", "CSV, 1 thread", ms(0));
@@ -402,22 +457,46 @@ void FloorTable(const std::string& small, const std::string& large, int rows, in
   const std::string threads = "CSV, " + std::to_string(all) + " threads";
   std::printf("  %-44s %10.1f ms, %.2f million rows a second\n", threads.c_str(), ms(2),
               rows / SpreadOf(t[2]).median / 1e6);
-  std::vector<double> scaled;  // T times the one-thread time, round by round
-  for (std::size_t i = 0; i < t[0].size(); ++i) scaled.push_back(t[0][i] / all);
-  const std::string scaling = "  rate / (" + std::to_string(all) + " x the 1-thread rate)";
-  std::printf("  %-44s %10.2f   (aim: at least 0.8)\n", scaling.c_str(), MedianRatio(scaled, t[2]));
-  std::printf("  %-44s %10.1f ms, %.2f million rows a second\n", "  floor: cat of the file", ms(3),
-              rows / SpreadOf(t[3]).median / 1e6);
-  std::printf("  %-44s %10.2f   (aim: at least 0.5, or the one above)\n", "  rate / cat's rate",
+  // The rate of T threads against T times the one-thread rate, round by round.
+  const auto scaling = [&](std::size_t k, unsigned threads) {
+    std::vector<double> scaled;
+    for (std::size_t i = 0; i < t[0].size(); ++i) scaled.push_back(t[0][i] / threads);
+    return MedianRatio(scaled, t[k]);
+  };
+  const std::string scaled = "  rate / (" + std::to_string(all) + " x the 1-thread rate)";
+  std::printf("  %-44s %10.2f\n", scaled.c_str(), scaling(2, all));
+  std::printf("  %-44s %10.2f   (aim: at least 0.5, or the one below)\n", "  rate / cat's rate",
               MedianRatio(t[3], t[2]));
+  const std::string aim = "CSV, " + std::to_string(kAimThreads) + " threads";
+  std::printf("  %-44s %10.1f ms, %.2f million rows a second\n", aim.c_str(), ms(4),
+              rows / SpreadOf(t[4]).median / 1e6);
+  if (all < kAimThreads) {
+    std::printf(
+        "  (this machine has %u processors, fewer than %u: the threads share them, and\n"
+        "   %u x the 1-thread rate is more than it can give)\n",
+        all, kAimThreads, kAimThreads);
+  }
+  const std::string aimScaled =
+      "  rate / (" + std::to_string(kAimThreads) + " x the 1-thread rate)";
+  std::printf("  %-44s %10.2f   (aim: at least 0.8)\n", aimScaled.c_str(), scaling(4, kAimThreads));
+  std::printf("  %-44s %10.2f   (aim: at least 0.5, or the one above)\n", "  rate / cat's rate",
+              MedianRatio(t[3], t[4]));
+  const std::string together = "  floor: " + std::to_string(kAimThreads) +
+                               " one-thread runs at once";  // a 16th of the rows each
+  std::printf("  %-44s %10.1f ms, %.2f million rows a second\n", together.c_str(), ms(5),
+              rows / SpreadOf(t[5]).median / 1e6);
+  std::printf("  %-44s %10.2f   (what the machine gives as %u processes)\n", "  rate / theirs",
+              MedianRatio(t[5], t[4]), kAimThreads);
+  std::printf("  %-44s %10.1f ms, %.2f million rows a second\n", "floor: cat of the file", ms(3),
+              rows / SpreadOf(t[3]).median / 1e6);
   if (json) {
     std::printf("  %-44s %10.2f us a row\n", "JSON lines, 1 thread",
-                SpreadOf(t[4]).median * perRow);
+                SpreadOf(t[6]).median * perRow);
     std::printf("  %-44s %10.2f us a row\n", "  floor: the same lines written directly",
-                SpreadOf(t[5]).median * perRow);
-    std::printf("  %-44s %10.2f\n", "  ratio", MedianRatio(t[4], t[5]));
+                SpreadOf(t[7]).median * perRow);
+    std::printf("  %-44s %10.2f\n", "  ratio", MedianRatio(t[6], t[7]));
     std::printf("  %-44s %10.2f   (aim: at most 1.3)\n", "  JSON lines / CSV, 1 thread",
-                MedianRatio(t[4], t[0]));
+                MedianRatio(t[6], t[0]));
   }
 }
 

@@ -289,20 +289,18 @@ class RowRunner {
 // ---------------------------------------------------------------------------------------------
 // Chunks and the pool
 
-// Rows read together, computed by one thread, written together. Its buffers are kept from one
-// use to the next, so that memory stays what the first chunks needed.
+// A block of the input's lines as it was read, computed by one thread, which finds its lines,
+// and written together. Its buffers are kept from one use to the next, so that memory stays
+// what the first chunks needed.
 struct Chunk {
-  std::string text;  // the rows' lines one after the other
-  std::vector<RowLine> lines;
-  std::string out;  // their result rows
+  BlockReader::Block block;
+  std::string out;  // the result rows
   BatchCounts counts;
   std::exception_ptr failure;
   bool done = false;
   std::size_t charge = 0;  // what it counts against the memory of the chunks (kept by Clear)
 
   void Clear() {
-    text.clear();
-    lines.clear();
     out.clear();
     counts = {};
     failure = nullptr;
@@ -310,13 +308,12 @@ struct Chunk {
   }
 
   // What its buffers hold now.
-  std::size_t BufferBytes() const {
-    return text.capacity() + lines.capacity() * sizeof(RowLine) + out.capacity();
-  }
+  std::size_t BufferBytes() const { return block.capacity + out.capacity(); }
 };
 
-// A chunk holds at most chunkRows rows and about this many bytes of lines.
-constexpr std::size_t kChunkTextBytes = 1 << 20;
+std::size_t BlockBytes(const BatchSettings& settings) {
+  return settings.blockBytes != 0 ? settings.blockBytes : settings.chunkRows * kBatchRowBytes;
+}
 
 // What a chunk under way costs beside its buffers: the thread that computes it, with its
 // runner (two records with their curves) and the stack it touches.
@@ -325,31 +322,34 @@ constexpr std::size_t kChunkThreadBytes = sizeof(RunOutcome) + (64 << 10);
 // The result rows of a chunk before they are known: more than any row of the CSV gives beside
 // its name, and more than a JSON line takes (some 900 bytes, 1300 with the box).
 std::size_t ExpectedOutBytes(const Chunk& chunk, const BatchSettings& settings) {
-  return chunk.text.size() + chunk.lines.size() * (settings.json ? 1536 : 256);
+  return chunk.block.size - chunk.block.begin + chunk.block.lines * (settings.json ? 1536 : 256);
 }
 
-// Reads the next rows into `chunk`, blank lines skipped; false when none is left. From a
-// stream, a chunk ends where no further line waits.
-bool ReadChunk(LineReader& reader, const BatchSettings& settings, Chunk& chunk) {
+bool HoldsLines(const BlockReader::Block& block) {
+  return block.skippedFirst || block.begin < block.size;
+}
+
+// Reads the next block of lines into `chunk`; false when none is left. The header's block
+// comes first with the lines after the header, if any (`headerBlock`, set until then). From a
+// stream, a block ends where no further line waits.
+bool ReadChunk(BlockReader& reader, const BatchSettings& settings, Chunk& chunk,
+               bool& headerBlock) {
   chunk.Clear();
-  LineReader::Line line;
-  while (chunk.lines.size() < settings.chunkRows && chunk.text.size() < kChunkTextBytes) {
-    if (settings.inputWaiting && !chunk.lines.empty() && !reader.LineHeld() &&
-        !settings.inputWaiting()) {
-      break;
-    }
-    if (!reader.Next(line)) break;
-    if (!line.tooLong && IsBlankLine(line.text)) continue;
-    chunk.lines.push_back({chunk.text.size(), line.text.size(), line.number, line.tooLong});
-    chunk.text.append(line.text);
-  }
-  return !chunk.lines.empty();
+  if (std::exchange(headerBlock, false) && HoldsLines(chunk.block)) return true;
+  return reader.Next(chunk.block, settings.inputWaiting);
 }
 
-void ComputeChunk(RowRunner& runner, Chunk& chunk) {
+// The rows of the chunk's block, blank lines skipped.
+void ComputeChunk(RowRunner& runner, std::size_t maxLineBytes, Chunk& chunk) {
   std::string message;
-  for (const RowLine& line : chunk.lines) {
-    const std::string_view text(chunk.text.data() + line.offset, line.length);
+  BlockLines lines(chunk.block, maxLineBytes);
+  StreamLine streamLine;
+  while (lines.Next(streamLine)) {
+    if (!streamLine.tooLong && IsBlankLine(streamLine.text)) continue;
+    const std::string_view text = streamLine.text;
+    const RowLine line{
+        text.empty() ? 0 : static_cast<std::size_t>(text.data() - chunk.block.bytes.get()),
+        text.size(), streamLine.number, streamLine.tooLong};
     const BatchRowStatus status = runner.Run(line, text, chunk.out, message);
     ++chunk.counts.rows;
     if (status == BatchRowStatus::kOk) continue;
@@ -401,7 +401,9 @@ class Pool {
 
   void WaitFor(const Chunk& chunk) {
     std::unique_lock lock(m_mutex);
+    m_awaited = &chunk;
     m_done.wait(lock, [&] { return chunk.done; });
+    m_awaited = nullptr;
   }
 
   bool IsDone(const Chunk& chunk) {
@@ -425,15 +427,18 @@ class Pool {
       }
       try {
         if (!runner) runner = std::make_unique<RowRunner>(m_columns, m_base, m_settings);
-        ComputeChunk(*runner, *chunk);
+        ComputeChunk(*runner, m_settings.maxLineBytes, *chunk);
       } catch (...) {
         chunk->failure = std::current_exception();
       }
+      bool awaited = false;
       {
         const std::lock_guard lock(m_mutex);
         chunk->done = true;
+        awaited = chunk == m_awaited;
       }
-      m_done.notify_all();
+      // Only the chunk that the writer waits for wakes it: the others are written after it.
+      if (awaited) m_done.notify_one();
     }
   }
 
@@ -442,8 +447,9 @@ class Pool {
   const RunInputs& m_base;
   const BatchSettings& m_settings;
   std::mutex m_mutex;
-  std::condition_variable m_work;  // a chunk was queued, or the pool closes
-  std::condition_variable m_done;  // a chunk was computed
+  std::condition_variable m_work;    // a chunk was queued, or the pool closes
+  std::condition_variable m_done;    // the awaited chunk was computed
+  const Chunk* m_awaited = nullptr;  // the chunk that WaitFor waits for
   std::deque<Chunk*> m_queue;
   std::size_t m_waiting = 0;  // threads waiting for a chunk
   bool m_closing = false;
@@ -460,15 +466,25 @@ void AddCounts(BatchCounts& total, const BatchCounts& chunk) {
   }
 }
 
-// The header row: the first line that is not blank.
-std::vector<BatchColumn> ReadHeader(LineReader& reader, const std::string& sourceName) {
-  LineReader::Line line;
+// The header row: the first line that is not blank, read into `block`, which keeps the lines
+// after it.
+std::vector<BatchColumn> ReadHeader(BlockReader& reader, const BatchSettings& settings,
+                                    BlockReader::Block& block, const std::string& sourceName) {
+  StreamLine line;
+  std::optional<BlockLines> lines;
   do {
-    if (!reader.Next(line)) {
-      throw InputError(sourceName + ": no header row naming the columns (the columns are " +
-                       KnownColumns() + ")");
+    while (!lines || !lines->Next(line)) {
+      if (!reader.Next(block, settings.inputWaiting)) {
+        throw InputError(sourceName + ": no header row naming the columns (the columns are " +
+                         KnownColumns() + ")");
+      }
+      lines.emplace(block, reader.MaxLineBytes());
     }
   } while (!line.tooLong && IsBlankLine(line.text));
+  block.lines -= lines->NextNumber() - block.firstLine;
+  block.begin = lines->Offset();
+  block.firstLine = lines->NextNumber();
+  block.skippedFirst = false;
   const std::string where = sourceName + ":" + std::to_string(line.number);
   if (line.tooLong) {
     throw InputError(where + ": the header row is longer than " +
@@ -491,8 +507,12 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
                      const RunInputs& base, const BatchSettings& settings,
                      const std::function<void(std::string_view)>& write,
                      const std::function<void(std::uint64_t)>& progress) {
-  LineReader reader(read, settings.maxLineBytes);
-  const std::vector<BatchColumn> columns = ReadHeader(reader, ShownText(sourceName));
+  BlockReader reader(read, settings.maxLineBytes, BlockBytes(settings));
+  // The header's block, whose lines after the header are the first chunk's.
+  auto first = std::make_unique<Chunk>();
+  bool headerBlock = true;
+  const std::vector<BatchColumn> columns =
+      ReadHeader(reader, settings, first->block, ShownText(sourceName));
   if (!settings.json) {
     write(BatchCsvHeader(UnitsOf(base.record), settings.box.has_value(),
                          base.analysis.Any() || HasAnalysisColumn(columns)));
@@ -508,10 +528,9 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
 
   if (settings.threads <= 1) {
     RowRunner runner(columns, base, settings);
-    Chunk chunk;
-    while (ReadChunk(reader, settings, chunk)) {
-      ComputeChunk(runner, chunk);
-      finish(chunk);
+    while (ReadChunk(reader, settings, *first, headerBlock)) {
+      ComputeChunk(runner, settings.maxLineBytes, *first);
+      finish(*first);
     }
     return counts;
   }
@@ -522,6 +541,7 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
   const std::size_t chunksUnderWay = 2 * static_cast<std::size_t>(settings.threads) + 2;
   std::deque<std::unique_ptr<Chunk>> underWay;
   std::vector<std::unique_ptr<Chunk>> spare;
+  spare.push_back(std::move(first));  // the next to be read
   // The memory of every chunk there is, under way or spare: each one's charge, its buffers as
   // last measured or, before it is computed, as expected, and a thread's share.
   std::size_t chunkBytes = 0;
@@ -542,6 +562,7 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
   };
   const bool stream = static_cast<bool>(settings.inputWaiting);
   bool inputLeft = true;
+  std::exception_ptr readFailure;
   while (true) {
     // From a stream, each result goes out as soon as it is there.
     while (stream && !underWay.empty() && pool.IsDone(*underWay.front())) finishOldest();
@@ -549,7 +570,8 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
                     (underWay.empty() || !spare.empty() ||
                      chunkBytes + largestCharge <= settings.chunkMemoryBytes);
     // A read that would wait for a stream waits only when no result is held back.
-    if (readMore && stream && !underWay.empty() && !reader.LineHeld() && !settings.inputWaiting()) {
+    if (readMore && stream && !underWay.empty() && !reader.Ended() && !headerBlock &&
+        !settings.inputWaiting()) {
       readMore = false;
     }
     if (readMore) {
@@ -560,9 +582,16 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
         chunk = std::move(spare.back());
         spare.pop_back();
       }
-      if (ReadChunk(reader, settings, *chunk)) {
+      bool read = false;
+      try {
+        read = ReadChunk(reader, settings, *chunk, headerBlock);
+      } catch (...) {
+        // The rows read before the failure are written before it goes on.
+        readFailure = std::current_exception();
+      }
+      if (read) {
         const std::size_t expected =
-            chunk->text.capacity() + chunk->lines.capacity() * sizeof(RowLine) +
+            chunk->block.capacity +
             std::max(chunk->out.capacity(), ExpectedOutBytes(*chunk, settings));
         recharge(*chunk, std::max(chunk->charge, expected + kChunkThreadBytes));
         pool.Submit(*chunk);
@@ -576,6 +605,7 @@ BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName
     if (underWay.empty()) break;
     finishOldest();
   }
+  if (readFailure) std::rethrow_exception(readFailure);
   return counts;
 }
 

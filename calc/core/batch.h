@@ -5,14 +5,17 @@
 // line of JSON, in the order of the input. The file's rules and the result rows as the user
 // meets them are in orvanto-calc(1), under "BATCH FILES".
 //
-// The work streams in constant memory: chunks of rows go to a pool of threads and come back,
-// in the input's order, as their result rows are written. The chunks under way are bounded in
-// number (a few per thread) and in memory (kBatchChunkMemoryBytes in all), and a thread is
-// started only when a chunk waits for one, so that memory stays bounded however many threads
-// are asked for. A line longer than the cap is a bad row and is skipped without being held.
+// The work streams in constant memory: the calling thread reads the input in blocks of whole
+// lines (BlockReader, which only reads and counts line ends), a pool of threads takes the
+// blocks as chunks, each thread finding its block's lines and computing its rows, and the
+// calling thread writes the chunks' result rows in the input's order. The chunks under way are
+// bounded in number (a few per thread) and in memory (kBatchChunkMemoryBytes in all), and a
+// thread is started only when a chunk waits for one, so that memory stays bounded however many
+// threads are asked for. A line longer than the cap is a bad row and is skipped without being
+// held.
 //
 // The input may be a stream whose lines come as someone writes them (a pipe, a terminal): then
-// a chunk ends where no further line is waiting, and every result is written before the batch
+// a block ends where no further line is waiting, and every result is written before the batch
 // waits for more input.
 
 #include <cstddef>
@@ -31,8 +34,11 @@ namespace orvanto::calc {
 
 // The longest line read; a driver's row is a hundred bytes or so.
 inline constexpr std::size_t kMaxBatchLineBytes = std::size_t{64} * 1024;
-// Rows a thread takes at a time (see the batch benchmark for what the size gives).
+// Rows a thread takes at a time, about: the input is handed out in blocks of that many rows of
+// kBatchRowBytes, a driver's row with its eight values (see the batch benchmark for what the
+// size gives).
 inline constexpr std::size_t kBatchChunkRows = 1024;
+inline constexpr std::size_t kBatchRowBytes = 64;
 // JSON lines' rows are some 900 bytes each: chunks of 512 keep the peak memory on 16 threads
 // at 28 MB instead of 53, as fast (256 rows: 17 MB, but 10 % slower).
 inline constexpr std::size_t kBatchJsonChunkRows = 512;
@@ -61,6 +67,7 @@ struct BatchSettings {
   unsigned threads = 1;           // 1 computes on the calling thread alone
   std::size_t maxLineBytes = kMaxBatchLineBytes;
   std::size_t chunkRows = kBatchChunkRows;  // kBatchJsonChunkRows for JSON
+  std::size_t blockBytes = 0;  // the bytes of a block when not 0, else chunkRows x kBatchRowBytes
   std::size_t chunkMemoryBytes = kBatchChunkMemoryBytes;
   // Given for a stream: whether more input waits to be read now, so that reading it would not
   // wait (poll(2) with no timeout). The writer should then pass each piece on at once.
@@ -80,7 +87,8 @@ struct BatchCounts {
 // those of `base`): result rows of whole chunks, on the calling thread. `progress`, when given, is
 // called there after each chunk with the bytes read so far. Throws InputError when the file is
 // unusable (no header row, a bad header) and whatever `read` and `write` throw; rows written before
-// stay written.
+// stay written, and a failure of `read` comes after the result rows of the lines read whole
+// before it.
 BatchCounts RunBatch(const LineReader::Read& read, const std::string& sourceName,
                      const RunInputs& base, const BatchSettings& settings,
                      const std::function<void(std::string_view)>& write,

@@ -40,10 +40,24 @@ std::size_t FindComma(std::string_view text, std::size_t at) {
   return at;
 }
 
-// The reader's buffer: room for the longest line and its line end, and at least this much.
-constexpr std::size_t kMinBufferBytes = std::size_t{64} * 1024;
+// The line reader's blocks.
+constexpr std::size_t kLineReaderBlockBytes = std::size_t{64} * 1024;
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The "\n" in `text`: 64 bytes at a time in a loop of fixed length, which the compiler turns
+// into vector compares (some 18 GB/s where a memchr per line gives 10).
+std::uint64_t CountLineEnds(std::string_view text) {
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  for (; at + 64 <= text.size(); at += 64) {
+    unsigned hits = 0;
+    for (std::size_t i = 0; i < 64; ++i) hits += text[at + i] == '\n' ? 1u : 0u;
+    count += hits;
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n' ? 1u : 0u;
+  return count;
+}
 
 }  // namespace
 
@@ -128,83 +142,179 @@ char* PutCsvField(char* at, std::string_view field) {
   return at;
 }
 
-LineReader::LineReader(Read read, std::size_t maxLineBytes)
+BlockReader::BlockReader(ReadBytes read, std::size_t maxLineBytes, std::size_t blockBytes)
     : m_read(std::move(read)),
       m_maxLineBytes(maxLineBytes),
-      m_buffer(std::max(kMinBufferBytes, maxLineBytes + kMinBufferBytes / 4)) {}
+      m_blockBytes(std::max<std::size_t>(blockBytes, 1)) {}
 
-// Moves the unread bytes to the front and reads after them; at the end of the stream, marks it.
-void LineReader::Fill() {
-  if (m_begin > 0) {
-    std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
-    m_end -= m_begin;
-    m_begin = 0;
+// Gives the block room for `bytes` in all, its bytes kept.
+void BlockReader::Reserve(Block& block, std::size_t bytes) const {
+  if (block.capacity >= bytes) return;
+  const std::size_t capacity = std::max(bytes, m_blockBytes);
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (block.size > 0) std::memcpy(grown.get(), block.bytes.get(), block.size);
+  block.bytes = std::move(grown);
+  block.capacity = capacity;
+}
+
+// Reads up to `size` bytes after the block's; 0 at the end of the stream or at a failure, which
+// is kept for the next call of Next.
+std::size_t BlockReader::ReadInto(Block& block, std::size_t size) {
+  Reserve(block, block.size + size);
+  std::size_t got = 0;
+  try {
+    got = m_read(block.bytes.get() + block.size, size);
+  } catch (...) {
+    m_failure = std::current_exception();
   }
-  // Every caller leaves room: the buffer holds more than the longest line and its line end.
-  if (m_end == m_buffer.size()) return;
-  const std::size_t got = m_read(m_buffer.data() + m_end, m_buffer.size() - m_end);
   if (got == 0) m_atEnd = true;
-  m_end += got;
+  block.size += got;
   m_bytesRead += got;
+  return got;
 }
 
-// Drops everything up to and including the next line end, reading as it goes.
-void LineReader::SkipToLineEnd() {
+// Drops the rest of a line over the cap, through its line end; what follows that is the
+// block's. False when the stream failed first (the line is lost with the failure).
+bool BlockReader::SkipLongLine(Block& block) {
   while (true) {
-    const char* begin = m_buffer.data() + m_begin;
-    if (const void* end = std::memchr(begin, '\n', m_end - m_begin)) {
-      m_begin += static_cast<std::size_t>(static_cast<const char*>(end) - begin) + 1;
-      return;
+    block.size = 0;
+    if (ReadInto(block, m_blockBytes) == 0) {
+      if (m_failure) return false;
+      break;  // the stream's last line
     }
-    m_begin = m_end = 0;
-    if (m_atEnd) return;
-    Fill();
+    const char* begin = block.bytes.get();
+    if (const void* end = std::memchr(begin, '\n', block.size)) {
+      const auto next = static_cast<std::size_t>(static_cast<const char*>(end) - begin) + 1;
+      std::memmove(block.bytes.get(), begin + next, block.size - next);
+      block.size -= next;
+      break;
+    }
   }
+  m_skipping = false;
+  block.skippedFirst = true;
+  return true;
 }
 
-bool LineReader::Finish(Line& line, std::string_view text) {
+bool BlockReader::Next(Block& block, const std::function<bool()>& inputWaiting) {
+  block.begin = block.size = 0;
+  block.lines = 0;
+  block.firstLine = m_lines + 1;
+  block.skippedFirst = false;
+  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+  if (m_skipping) {
+    if (!SkipLongLine(block)) std::rethrow_exception(std::exchange(m_failure, nullptr));
+  } else {
+    if (!m_carry.empty()) {
+      Reserve(block, m_carry.size());
+      std::memcpy(block.bytes.get(), m_carry.data(), m_carry.size());
+      block.size = m_carry.size();
+      m_carry.clear();
+    }
+  }
+  bool lineEnd = block.Text().find('\n') != std::string_view::npos;
+  while (true) {
+    if (!m_byteOrderMarkSeen && (block.size >= kUtf8ByteOrderMark.size() || m_atEnd)) {
+      m_byteOrderMarkSeen = true;
+      if (std::string_view(block.bytes.get(), block.size).starts_with(kUtf8ByteOrderMark)) {
+        block.begin = kUtf8ByteOrderMark.size();
+      }
+    }
+    if (m_atEnd) break;
+    const std::size_t held = block.size - block.begin;
+    if (m_byteOrderMarkSeen) {
+      if (lineEnd && (held >= m_blockBytes || (inputWaiting && !inputWaiting()))) break;
+      // No line end, and more bytes than the longest line and a "\r" take: too long.
+      if (!lineEnd && held > m_maxLineBytes + 1) {
+        if (block.skippedFirst) {
+          // A second line over the cap: the block is the first alone.
+          block.size = block.begin;
+          m_skipping = true;
+          break;
+        }
+        block.begin = 0;
+        if (!SkipLongLine(block)) std::rethrow_exception(std::exchange(m_failure, nullptr));
+        lineEnd = block.Text().find('\n') != std::string_view::npos;
+        continue;
+      }
+    }
+    // Up to a block's worth; past that only while no line has ended, up to the longest line.
+    const std::size_t lineRoom = m_maxLineBytes + 2;
+    const std::size_t want = held < m_blockBytes ? m_blockBytes - held
+                             : held < lineRoom   ? lineRoom - held
+                                                 : 1;
+    const std::size_t before = block.size;
+    if (ReadInto(block, want) > 0 && !lineEnd) {
+      lineEnd = std::memchr(block.bytes.get() + before, '\n', block.size - before) != nullptr;
+    }
+  }
+  if (m_failure) m_skipping = false;
+  // The block ends after its last line end, but for the stream's last line; a line that a
+  // failure broke off is dropped.
+  if (!m_atEnd || m_failure) {
+    const std::size_t last = block.Text().rfind('\n');
+    const std::size_t end = last == std::string_view::npos ? block.begin : block.begin + last + 1;
+    const std::size_t rest = block.size - end;
+    if (!m_failure && !m_skipping) {
+      if (rest > m_maxLineBytes + 1) {
+        m_skipping = true;
+      } else {
+        m_carry.assign(block.bytes.get() + end, rest);
+      }
+    }
+    block.size = end;
+  }
+  const std::string_view text = block.Text();
+  block.lines = CountLineEnds(text) + (!text.empty() && text.back() != '\n' ? 1 : 0) +
+                (block.skippedFirst ? 1 : 0);
+  m_lines += block.lines;
+  if (block.lines == 0) {
+    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+    return false;
+  }
+  return true;
+}
+
+BlockLines::BlockLines(const BlockReader::Block& block, std::size_t maxLineBytes)
+    : m_bytes(block.bytes.get()),
+      m_at(block.begin),
+      m_end(block.size),
+      m_maxLineBytes(maxLineBytes),
+      m_number(block.firstLine),
+      m_skippedFirst(block.skippedFirst) {}
+
+bool BlockLines::Next(StreamLine& line) {
+  if (m_skippedFirst) {
+    m_skippedFirst = false;
+    line = {{}, m_number++, true};
+    return true;
+  }
+  if (m_at == m_end) return false;
+  const char* begin = m_bytes + m_at;
+  std::size_t length = m_end - m_at;
+  if (const void* found = std::memchr(begin, '\n', length)) {
+    length = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+    m_at += length + 1;
+  } else {
+    m_at = m_end;  // the stream's last line, without its line end
+  }
+  std::string_view text(begin, length);
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  line.number = ++m_lineNumber;
+  line.number = m_number++;
   line.tooLong = text.size() > m_maxLineBytes;
   line.text = line.tooLong ? std::string_view() : text;
   return true;
 }
 
-bool LineReader::LineHeld() const {
-  return m_atEnd || std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin) != nullptr;
-}
+LineReader::LineReader(Read read, std::size_t maxLineBytes)
+    : m_blocks(std::move(read), maxLineBytes, kLineReaderBlockBytes) {}
 
 bool LineReader::Next(Line& line) {
-  if (!m_started) {
-    m_started = true;
-    while (!m_atEnd && m_end < kUtf8ByteOrderMark.size()) Fill();
-    if (std::string_view(m_buffer.data(), m_end).starts_with(kUtf8ByteOrderMark)) {
-      m_begin = kUtf8ByteOrderMark.size();
-    }
+  while (!m_lines || !m_lines->Next(line)) {
+    m_lines.reset();
+    if (!m_blocks.Next(m_block)) return false;
+    m_lines.emplace(m_block, m_blocks.MaxLineBytes());
   }
-  while (true) {
-    const char* begin = m_buffer.data() + m_begin;
-    const std::size_t unread = m_end - m_begin;
-    if (const void* end = std::memchr(begin, '\n', unread)) {
-      const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - begin);
-      m_begin += length + 1;
-      return Finish(line, std::string_view(begin, length));
-    }
-    // More unread bytes than the longest line and a "\r" take, and no line end: too long.
-    if (unread > m_maxLineBytes + 1) {
-      SkipToLineEnd();
-      line.text = {};
-      line.number = ++m_lineNumber;
-      line.tooLong = true;
-      return true;
-    }
-    if (m_atEnd) {
-      if (unread == 0) return false;
-      m_begin = m_end;
-      return Finish(line, std::string_view(begin, unread));
-    }
-    Fill();
-  }
+  return true;
 }
 
 }  // namespace orvanto::calc

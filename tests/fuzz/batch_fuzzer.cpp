@@ -1,12 +1,12 @@
 // libFuzzer target for the batch reader: arbitrary bytes go through RunBatch as a CSV file,
-// with a small cap on a line's length and small chunks. What it gives is checked against a
-// reading of the rules written again here: the lines (byte-order mark, CRLF, blank lines, the
-// cap), the header (columns in any case, unknown, unnamed or repeated ones, qtc beside vb,
-// watts beside volts) and
-// each row's fields (quotes). Every row must give one result row with its line number, its
-// name and, for a row that runs, what a single run of the same values gives, bit for bit in
-// the window's texts; a bad row the message of its fault. The same input run as JSON lines
-// (for a quarter of the inputs on two threads) must give the same rows.
+// with a small cap on a line's length and small blocks of input (1 to 80 bytes, so that lines,
+// CRLF, the byte-order mark and lines over the cap are cut at every place). What it gives is
+// checked against a reading of the rules written again here: the lines (byte-order mark, CRLF,
+// blank lines, the cap), the header (columns in any case, unknown, unnamed or repeated ones, qtc
+// beside vb, watts beside volts) and each row's fields (quotes). Every row must give one result row
+// with its line number, its name and, for a row that runs, what a single run of the same values
+// gives, bit for bit in the window's texts; a bad row the message of its fault. The same input run
+// as JSON lines (for half of the inputs on two or three threads) must give the same rows.
 //
 // A disagreement prints the input and aborts, which libFuzzer reports as a crash with the
 // reproducing input saved.
@@ -259,11 +259,11 @@ struct Output {
   BatchCounts counts;
 };
 
-Output Run(std::string_view input, bool json, unsigned threads, std::size_t chunkRows) {
+Output Run(std::string_view input, bool json, unsigned threads, std::size_t blockBytes) {
   BatchSettings settings;
   settings.json = json;
   settings.threads = threads;
-  settings.chunkRows = chunkRows;
+  settings.blockBytes = blockBytes;
   settings.maxLineBytes = kCap;
   Output output;
   std::size_t at = 0;
@@ -288,10 +288,13 @@ void Check(std::string_view input) {
   std::size_t next = 0;
   while (next < lines.size() && Blank(lines[next])) ++next;
 
-  const Output csv = Run(input, false, 1, 3);
-  // A quarter of the inputs also go through the pool of threads, whose start costs more than
-  // a small input's rows.
-  const Output json = Run(input, true, input.size() % 4 == 0 ? 2 : 1, 2);
+  // Blocks of 1 to 80 bytes, of another size for each run.
+  const std::size_t blockBytes = 1 + input.size() % 80;
+  const Output csv = Run(input, false, 1, blockBytes);
+  // Half of the inputs also go through the pool of threads, whose start costs more than a
+  // small input's rows.
+  const unsigned threads = input.size() % 4 == 0 ? 2 : input.size() % 4 == 1 ? 3 : 1;
+  const Output json = Run(input, true, threads, 1 + (input.size() / 3) % 23);
   if (csv.error != json.error) Disagree("CSV and JSON runs fail differently");
 
   // The header.

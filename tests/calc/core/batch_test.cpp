@@ -121,6 +121,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowTest, testing::Values(
     CaseName<RowCase>);
 // clang-format on
 
+// The same rows whatever the size of the blocks that the input is read in, and the threads.
+TEST_P(RowTest, GivesTheSameRowsInBlocksOfAnySize) {
+  const RowCase& c = GetParam();
+  for (const std::size_t blockBytes : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE("blocks of " + std::to_string(blockBytes) + ", " + std::to_string(threads) +
+                   " threads");
+      BatchSettings settings;
+      settings.blockBytes = blockBytes;
+      settings.threads = threads;
+      const BatchRun run = Batch(c.input, settings);
+      EXPECT_EQ(Rows(run), c.rows);
+      EXPECT_EQ(run.counts.stopped, c.stopped);
+      EXPECT_EQ(run.counts.bad, c.bad);
+    }
+  }
+}
+
+// Where the blocks that the input is read in end, and how the stream gives its bytes, changes
+// nothing: a line or its CRLF split between reads, a byte-order mark, a line over the cap
+// through several blocks, a last line without its end, each row's line number after the
+// boundaries, and the first failure.
+struct BlockCase {
+  const char* name;
+  std::string input;
+  std::size_t blockBytes;
+  std::string rows;
+  std::uint64_t firstFailedLine;
+};
+
+class BlockTest : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockTest, GiveTheRowsOfTheLines) {
+  const BlockCase& c = GetParam();
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, c.input.size() + 1}) {
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece) + ", " + std::to_string(threads) +
+                   " threads");
+      BatchSettings settings;
+      settings.maxLineBytes = 16;
+      settings.blockBytes = c.blockBytes;
+      settings.threads = threads;
+      std::string out;
+      const BatchCounts counts = RunBatch(FromText(c.input, piece), "in.csv", Defaults(), settings,
+                                          [&](std::string_view text) { out += text; });
+      EXPECT_EQ(out, BatchCsvHeader(UnitSystem::kMetric, false) + c.rows);
+      EXPECT_EQ(counts.firstFailedLine, c.firstFailedLine);
+    }
+  }
+}
+
+const std::string kOne = ",ok,1,24.6581,70.1754,55.1685,1.249387366083,\n";
+const std::string kSkipped = ",,bad,,,,,,the line is longer than 16 bytes; it was skipped\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, BlockTest, testing::Values(
+    BlockCase{"ALineSplitAcrossBlocks", "name,qtc\nWoofer,1\nW2,x\n", 5,
+        "2,Woofer" + kOne + "3,W2,bad,,,,,,qtc" + kNotANumber + "\n", 3},
+    BlockCase{"CrLfSplitBetweenBlocks", "name,qtc\r\nA,1\r\nB,1\r\n", 4, "2,A" + kOne + "3,B" + kOne, 0},
+    BlockCase{"AByteOrderMarkInBlocksOfOneByte", "\xEF\xBB\xBFname,qtc\nA,1\n", 1, "2,A" + kOne, 0},
+    BlockCase{"ALongLineThroughSeveralBlocks",
+        "name,qtc\nA,1\n" + std::string(100, 'x') + "\r\n" + std::string(17, 'y') + "\nB,1\n", 3,
+        "2,A" + kOne + "3" + kSkipped + "4" + kSkipped + "5,B" + kOne, 3},
+    BlockCase{"ALongLineAtTheEnd", "name,qtc\nA,1\n" + std::string(40, 'x'), 8,
+        "2,A" + kOne + "3" + kSkipped, 3},
+    BlockCase{"ALastLineWithoutItsEnd", "name,qtc\nA,1\nB,1", 3, "2,A" + kOne + "3,B" + kOne, 0},
+    BlockCase{"LineNumbersAfterTheBoundaries",
+        "\n\nname,qtc\n\nA,x\n\n \t\nB,0\n" + std::string(30, ' ') + "\n\r\nC,1", 2,
+        "5,A,bad,,,,,,qtc" + kNotANumber + "\n8,B,stopped,0,,,,,Operation Stopped: Qtc can't equal 0\n"
+        "9" + kSkipped + "11,C" + kOne, 5},
+    BlockCase{"BlankLinesFillingBlocksBeforeTheHeader", std::string(50, '\n') + "name\nA\n", 4,
+        "52,A,ok,0.7," + kDefaultResults + ",\n", 0}),
+    CaseName<BlockCase>);
+// clang-format on
+
 TEST(Batch, TheFirstFailureIsCounted) {
   const BatchRun run = Batch("name,qtc\nA,1\nB,0\nC,x\n");
   EXPECT_EQ(run.counts.firstFailedLine, 3u);

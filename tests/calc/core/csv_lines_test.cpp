@@ -1,6 +1,7 @@
-// CSV lines: a line's fields, a field written back, and the line reader over streams that give
-// their bytes in any pieces (a byte-order mark, CRLF, a last line without its end, lines at and
-// over the cap, a line of a gigabyte).
+// CSV lines: a line's fields, a field written back, and the line and block readers over streams
+// that give their bytes in any pieces, in blocks of any size (a byte-order mark, CRLF, a last
+// line without its end, lines at and over the cap, a line of a gigabyte), a stream's blocks
+// that end where no more input waits, and a failure of the stream.
 
 #include "calc/core/csv_lines.h"
 #include "tests/support/case_name.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -195,9 +197,122 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineReaderTest, testing::Values(
     ReaderCase{"OverTheCapAtTheEnd", "ok\n123456789", 8, {{1, "ok"}, {2, "<too long>"}}},
     ReaderCase{"FarOverTheCap", std::string(100000, 'x') + "\nok\n" + std::string(70000, 'y'), 8,
         {{1, "<too long>"}, {2, "ok"}, {3, "<too long>"}}},
-    ReaderCase{"ByteOrderMarkDoesNotCount", kBom + "12345678\n", 8, {{1, "12345678"}}}),
+    ReaderCase{"ByteOrderMarkDoesNotCount", kBom + "12345678\n", 8, {{1, "12345678"}}},
+    ReaderCase{"LongLinesOneAfterAnother", "123456789\n123456789\r\n\n123456789", 8,
+        {{1, "<too long>"}, {2, "<too long>"}, {3, ""}, {4, "<too long>"}}},
+    ReaderCase{"ALongFirstLineAfterAByteOrderMark", kBom + "123456789\nok", 8,
+        {{1, "<too long>"}, {2, "ok"}}},
+    ReaderCase{"ACapOfNothing", "\r\na\n\n", 0, {{1, ""}, {2, "<too long>"}, {3, ""}}}),
     CaseName<ReaderCase>);
 // clang-format on
+
+// Each block's lines, walked, and what the block says of itself.
+std::vector<Seen> BlockLinesOf(const BlockReader::Block& block, std::size_t cap) {
+  std::vector<Seen> seen;
+  BlockLines lines(block, cap);
+  StreamLine line;
+  while (lines.Next(line)) {
+    seen.push_back({line.number, line.tooLong ? "<too long>" : std::string(line.text)});
+  }
+  EXPECT_EQ(seen.size(), block.lines);
+  if (!seen.empty()) {
+    EXPECT_EQ(seen.front().number, block.firstLine);
+  }
+  return seen;
+}
+
+// Blocks of any size give the lines that the line reader gives; each block but the last ends
+// at a line end, and none holds more than a block or the longest line with its line end and
+// the byte-order mark.
+TEST_P(LineReaderTest, BlocksOfAnySizeGiveTheSameLines) {
+  const ReaderCase& c = GetParam();
+  for (const std::size_t blockBytes : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                       std::size_t{5}, std::size_t{16}, std::size_t{1} << 16}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, c.input.size() + 1}) {
+      SCOPED_TRACE("blocks of " + std::to_string(blockBytes) + ", pieces of " +
+                   std::to_string(piece));
+      BlockReader reader(FromText(c.input, piece), c.cap, blockBytes);
+      BlockReader::Block block;
+      std::vector<Seen> seen;
+      bool lastEnded = true;
+      while (reader.Next(block)) {
+        EXPECT_TRUE(lastEnded) << "a block after one that ended within a line";
+        EXPECT_LE(block.capacity, std::max(blockBytes, c.cap + 2) + kBom.size());
+        const std::vector<Seen> lines = BlockLinesOf(block, c.cap);
+        ASSERT_FALSE(lines.empty());
+        seen.insert(seen.end(), lines.begin(), lines.end());
+        lastEnded = block.Text().empty() || block.Text().back() == '\n';
+      }
+      EXPECT_EQ(seen, c.lines);
+      EXPECT_EQ(reader.BytesRead(), c.input.size());
+      EXPECT_FALSE(reader.Next(block));
+    }
+  }
+}
+
+// From a stream with nothing more waiting after each piece, a block ends with the first piece
+// that ends a line, however short; while more waits, a block fills up.
+TEST(BlockReader, AStreamsBlockEndsWhereNoMoreInputWaits) {
+  const std::vector<std::string> pieces = {"name\n", "a", "b\nc", "\n", "d\ne\n"};
+  for (const bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting);
+    std::size_t given = 0;
+    BlockReader reader(
+        [&](char* buffer, std::size_t size) -> std::size_t {
+          if (given == pieces.size()) return 0;
+          const std::string& piece = pieces[given++];
+          EXPECT_GE(size, piece.size());
+          std::memcpy(buffer, piece.data(), piece.size());
+          return piece.size();
+        },
+        8, 1 << 10);
+    std::vector<std::string> blocks;
+    BlockReader::Block block;
+    while (reader.Next(block, [&] { return waiting && given < pieces.size(); })) {
+      blocks.emplace_back(block.Text());
+    }
+    const std::vector<std::string> expected =
+        waiting ? std::vector<std::string>{"name\nab\nc\nd\ne\n"}
+                : std::vector<std::string>{"name\n", "ab\n", "c\n", "d\ne\n"};
+    EXPECT_EQ(blocks, expected);
+  }
+}
+
+// A failure of the stream comes after the block of the whole lines read before it; the line it
+// broke off is lost.
+TEST(BlockReader, AFailureComesAfterTheWholeLinesBeforeIt) {
+  struct FailureCase {
+    const char* given;  // before the failure; nullptr for none
+    std::vector<std::string> blocks;
+  };
+  const FailureCase cases[] = {
+      {"a\nb\nc", {"a\nb\n"}}, {"a\nb\n", {"a\nb\n"}},       {"abc", {}},
+      {nullptr, {}},           {"a\n123456789012", {"a\n"}},  // within a line over the cap
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.given == nullptr ? "none" : c.given);
+    bool failed = false;
+    BlockReader reader(
+        [&](char* buffer, std::size_t size) -> std::size_t {
+          if (failed || c.given == nullptr) throw std::runtime_error("disk gone");
+          failed = true;
+          const std::size_t n = std::min(size, std::strlen(c.given));
+          std::memcpy(buffer, c.given, n);
+          return n;
+        },
+        8, 1 << 10);
+    std::vector<std::string> blocks;
+    BlockReader::Block block;
+    try {
+      while (reader.Next(block)) blocks.emplace_back(block.Text());
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "disk gone");
+    }
+    EXPECT_EQ(blocks, c.blocks);
+    EXPECT_FALSE(reader.Next(block));
+  }
+}
 
 // A gigabyte without a line end is read through a buffer that never grows.
 TEST(LineReader, SkipsAGigabyteLineWithoutHoldingIt) {
