@@ -77,24 +77,6 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-// Base64 for a data: address, each / written %2F: a data: address is percent-decoded before
-// its base64 is, and the page then holds no "//" that could read as an address.
-std::string DataUriBase64(std::string_view bytes) {
-  std::string out;
-  for (const char c : Base64(bytes)) {
-    if (c == '/') {
-      out += "%2F";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The charts
 
@@ -650,8 +632,8 @@ std::string HtmlReport(const std::vector<ReportDesign>& designs, std::string_vie
                                                              : "output response") +
         " chart of " + design.name;
     windowCharts += "<figure class=\"window-chart\">\n<img src=\"data:image/png;base64," +
-                    DataUriBase64(design.chartPng) + "\" alt=\"" + MarkupText(alt) +
-                    "\">\n<figcaption>" + MarkupText(alt) + "</figcaption>\n</figure>\n";
+                    Base64(design.chartPng) + "\" alt=\"" + MarkupText(alt) + "\">\n<figcaption>" +
+                    MarkupText(alt) + "</figcaption>\n</figure>\n";
   }
   if (!windowCharts.empty()) {
     out += "<section>\n<h2>The main window's chart</h2>\n" + windowCharts + "</section>\n";

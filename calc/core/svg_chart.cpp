@@ -80,11 +80,6 @@ std::string MarkupText(std::string_view text) {
       case '\'':
         out += "&#39;";
         break;
-      case '/':
-        // The second of two slashes as a reference, so that no text reads as an address
-        // ("//host") anywhere on a page.
-        out += i > 0 && text[i - 1] == '/' ? "&#47;" : "/";
-        break;
       default:
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
             c == 0x7F) {

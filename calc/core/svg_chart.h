@@ -78,8 +78,7 @@ struct ChartSpec {
 enum class SvgUse { kInline, kStandalone };
 std::string SvgChart(const ChartSpec& spec, SvgUse use);
 
-// Text for XML and HTML: & < > " ' as character references (and a slash after a slash, so
-// that no text holds "//"), bytes that are no UTF-8 and
+// Text for XML and HTML: & < > " ' as character references, bytes that are no UTF-8 and
 // characters XML does not allow (C0 controls other than tab, newline and carriage return) as
 // U+FFFD, so that any text is shown as it is and leaves the markup well-formed.
 std::string MarkupText(std::string_view text);

@@ -18,6 +18,7 @@
 
 #include "tests/calc/run_orvanto_calc.h"
 #include "tests/support/case_name.h"
+#include "tests/support/external_references.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/svg_points.h"
 
@@ -281,7 +282,7 @@ TEST(ReportEscaping, ShowsNamesLiterallyAndStaysWellFormed) {
   const std::string page = ReadWholeFile(folder / "r.html");
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("]]>"), std::string::npos);
-  EXPECT_EQ(page.find("//"), std::string::npos);  // no address, not even in the PNG's base64
+  EXPECT_EQ(test::ExternalReferences(page), std::vector<std::string>{});
 
   const pugi::xml_document table = Part(page, "<table class=\"designs\">", "</table>");
   std::vector<std::string> columns;

@@ -17,6 +17,7 @@
 #include "calc/core/analysis.h"
 #include "calc/core/run.h"
 #include "tests/support/case_name.h"
+#include "tests/support/external_references.h"
 #include "tests/support/svg_points.h"
 
 namespace orvanto::calc {
@@ -219,17 +220,14 @@ TEST(HtmlReport, HoldsTheStructureReadersRelyOn) {
   EXPECT_TRUE(
       page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
-  for (const char* address : {"http:", "https:", "//", "href="}) {
-    EXPECT_EQ(page.find(address), std::string::npos) << address;
-  }
+  EXPECT_EQ(test::ExternalReferences(page), std::vector<std::string>{});
   for (const std::string_view kind : kChartKinds) {
     EXPECT_NE(page.find("<figure class=\"chart\" data-chart=\"" + std::string(kind) +
                         "\">\n<figcaption>"),
               std::string::npos)
         << kind;
   }
-  EXPECT_NE(page.find("<img src=\"data:image/png;base64,iVBORw0K%2F%2F%2F%2F\""),
-            std::string::npos);
+  EXPECT_NE(page.find("<img src=\"data:image/png;base64,iVBORw0K////\""), std::string::npos);
   EXPECT_NE(page.find("<td class=\"stopped\">" + MarkupText(stopped.stop->message)),
             std::string::npos);
   EXPECT_NE(page.find("<code class=\"command\">orvanto-calc --report &#39;r.html&#39;</code>"),
@@ -237,6 +235,38 @@ TEST(HtmlReport, HoldsTheStructureReadersRelyOn) {
   EXPECT_NE(page.find("Orvanto 1.2.3"), std::string::npos);
   EXPECT_NE(page.find("<figure class=\"box-drawing\">"), std::string::npos);
 }
+
+// What would load from elsewhere is found, and what stays in the page is not: the page check
+// above can fail.
+struct ReferenceCase {
+  const char* name;
+  const char* page;
+  std::size_t found;
+};
+
+class ExternalReferencesTest : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(ExternalReferencesTest, FindWhatABrowserWouldFetch) {
+  EXPECT_EQ(test::ExternalReferences(GetParam().page).size(), GetParam().found) << GetParam().page;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Pages, ExternalReferencesTest, testing::Values(
+    ReferenceCase{"Http", "<a>see HTTP://example.org</a>", 1},
+    ReferenceCase{"Ftp", "<p>ftp:x</p>", 1},
+    ReferenceCase{"ProtocolRelativeImage", "<img src = ' //host/a.png'>", 1},
+    ReferenceCase{"ProtocolRelativeLink", "<a href=//host>x</a>", 1},
+    ReferenceCase{"ProtocolRelativeSvgLink", "<use xlink:href=\"//host/s.svg#a\"/>", 1},
+    ReferenceCase{"ProtocolRelativeCssUrl", "<style>b { background: url( \"//host/b.png\") }</style>", 1},
+    ReferenceCase{"LinkElement", "<LINK rel=stylesheet href=s.css>", 1},
+    ReferenceCase{"ScriptFile", "<script defer src=\"a.js\"></script>", 1},
+    ReferenceCase{"Import", "<style>@import 'a.css';</style>", 1},
+    ReferenceCase{"SlashesInText", "<code>orvanto-calc --report /tmp//r.html</code>", 0},
+    ReferenceCase{"SlashesInBase64", "<img src=\"data:image/png;base64,iVBORw0K////\">", 0},
+    ReferenceCase{"InlineScript", "<script>const s = 'a//b';</script>", 0},
+    ReferenceCase{"DataAttributes", "<svg data-plot=\"1 2 3 4\" data-x-min=\"10\"></svg>", 0}),
+    CaseName<ReferenceCase>);
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 // Text for the footer and the image

@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MarkupTextTest, testing::Values(
     MarkupCase{"Plain", "woofer 12.toml", "woofer 12.toml"},
     MarkupCase{"Script", "<script>&\"'.toml", "&lt;script&gt;&amp;&quot;&#39;.toml"},
     MarkupCase{"CdataEnd", "a]]>b", "a]]&gt;b"},
-    MarkupCase{"Slashes", "/tmp//x///y", "/tmp/&#47;x/&#47;&#47;y"},
+    MarkupCase{"SlashesKept", "/tmp//x///y", "/tmp//x///y"},
     MarkupCase{"Utf8Kept", "Ma\xC3\xAFs \xE2\x80\x94 \xF0\x9F\x94\x8A", "Ma\xC3\xAFs \xE2\x80\x94 \xF0\x9F\x94\x8A"},
     MarkupCase{"NoUtf8", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
     MarkupCase{"Overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
