@@ -54,7 +54,8 @@
 namespace orvanto::calc {
 
 // The analysis's numbers with the names they go by: the design-file key, batch column and JSON
-// key ("lt_f0"), the option ("--lt-f0"), the unit and the text of --help.
+// key ("lt_f0"), the option ("--lt-f0"), the unit, the text of --help, and the label a reader
+// sees in the report's table ("Linkwitz F0").
 // A number of the analysis layer, as the member it is.
 using AnalysisNumber = std::optional<GivenValue> AnalysisLayer::*;
 
@@ -65,20 +66,21 @@ struct AnalysisNumberInfo {
   std::string_view unit;  // "" for none
   std::string_view help;  // with the unit
   std::string_view example;
+  std::string_view label;
 };
 
 // clang-format off
 inline constexpr std::array<AnalysisNumberInfo, 10> kAnalysisNumbers = {{
-    {"re", "--re", &AnalysisLayer::re, "ohms", "Re, the voice coil's DC resistance in ohms, above 0; needed for the impedance, --volts and --rg", "6.2"},
-    {"le", "--le", &AnalysisLayer::le, "mH", "Le, the voice coil's inductance in mH, 0 or more (default 0); used for the impedance only", "0.9"},
-    {"rg", "--rg", &AnalysisLayer::rg, "ohms", "Rg, the series resistance of amplifier and cable in ohms, 0 or more (default 0)", "0.3"},
-    {"drivers", "--drivers", &AnalysisLayer::drivers, "", "The number of identical drivers in the one box, 1 to 1000 (default 1)", "2"},
-    {"qb", "--qb", &AnalysisLayer::qb, "", "Qb, the box's loss Q at Fc, absorption and leakage together, above 0 (default: lossless)", "10"},
-    {"watts", "--watts", &AnalysisLayer::watts, "watts", "The drive as the watts it would put into the coils' resistance with no series resistance (default 1 W)", "100"},
-    {"volts", "--volts", &AnalysisLayer::volts, "V", "The drive as the amplifier's output voltage in V; needs --re", "20"},
-    {"lt_f0", "--lt-f0", &AnalysisLayer::ltF0, "Hz", "F0, the target resonance of a Linkwitz transform in Hz; needs --lt-q", "20"},
-    {"lt_q", "--lt-q", &AnalysisLayer::ltQ, "", "Q0, the target Q of a Linkwitz transform; needs --lt-f0", "0.707"},
-    {"sample_rate", "--sample-rate", &AnalysisLayer::sampleRate, "Hz", "The sample rate of the transform's biquad in Hz, above 1998 and above twice Fc and F0 (default 48000)", "96000"},
+    {"re", "--re", &AnalysisLayer::re, "ohms", "Re, the voice coil's DC resistance in ohms, above 0; needed for the impedance, --volts and --rg", "6.2", "Re"},
+    {"le", "--le", &AnalysisLayer::le, "mH", "Le, the voice coil's inductance in mH, 0 or more (default 0); used for the impedance only", "0.9", "Le"},
+    {"rg", "--rg", &AnalysisLayer::rg, "ohms", "Rg, the series resistance of amplifier and cable in ohms, 0 or more (default 0)", "0.3", "Rg"},
+    {"drivers", "--drivers", &AnalysisLayer::drivers, "", "The number of identical drivers in the one box, 1 to 1000 (default 1)", "2", "Drivers"},
+    {"qb", "--qb", &AnalysisLayer::qb, "", "Qb, the box's loss Q at Fc, absorption and leakage together, above 0 (default: lossless)", "10", "Qb"},
+    {"watts", "--watts", &AnalysisLayer::watts, "watts", "The drive as the watts it would put into the coils' resistance with no series resistance (default 1 W)", "100", "Drive"},
+    {"volts", "--volts", &AnalysisLayer::volts, "V", "The drive as the amplifier's output voltage in V; needs --re", "20", "Drive"},
+    {"lt_f0", "--lt-f0", &AnalysisLayer::ltF0, "Hz", "F0, the target resonance of a Linkwitz transform in Hz; needs --lt-q", "20", "Linkwitz F0"},
+    {"lt_q", "--lt-q", &AnalysisLayer::ltQ, "", "Q0, the target Q of a Linkwitz transform; needs --lt-f0", "0.707", "Linkwitz Q0"},
+    {"sample_rate", "--sample-rate", &AnalysisLayer::sampleRate, "Hz", "The sample rate of the transform's biquad in Hz, above 1998 and above twice Fc and F0 (default 48000)", "96000", "Sample rate"},
 }};
 // clang-format on
 

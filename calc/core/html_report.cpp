@@ -440,17 +440,17 @@ void AddInputs(RowTable& table, std::size_t column, const RunOutcome& outcome) {
   if (inputs.vb) table.Set(column, "Vb given", WithUnit(inputs.vb->value, VbUnit(units)));
   for (const AnalysisNumberInfo& number : kAnalysisNumbers) {
     if (const auto& given = inputs.analysis.*number.member) {
-      table.Set(column, std::string(number.key), WithUnit(given->value, number.unit));
+      table.Set(column, std::string(number.label), WithUnit(given->value, number.unit));
     }
   }
   if (inputs.analysis.isobaric)
-    table.Set(column, "isobaric", *inputs.analysis.isobaric ? "yes" : "no");
+    table.Set(column, "Isobaric", *inputs.analysis.isobaric ? "yes" : "no");
   if (inputs.analysis.wiring) {
-    table.Set(column, "wiring", std::string(WiringName(*inputs.analysis.wiring)));
+    table.Set(column, "Wiring", std::string(WiringName(*inputs.analysis.wiring)));
   }
   for (const PanelKey& key : kPanelKeys) {
     if (const auto& given = inputs.panels.*key.member) {
-      table.Set(column, std::string(key.key),
+      table.Set(column, std::string(key.label),
                 WithUnit(given->value, key.length ? LengthUnitName(units) : VbUnit(units)));
     }
   }

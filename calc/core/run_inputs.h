@@ -58,12 +58,14 @@ struct PanelKey {
   bool length;               // a length, else a volume
   bool zeroAllowed;          // 0 allowed, else only above 0
   std::string_view meaning;  // in messages: "the panel thickness must be ..."
+  std::string_view label;    // in the report's table
 };
 inline constexpr std::array<PanelKey, 4> kPanelKeys = {{
-    {"panel", &PanelValues::thickness, true, false, "the panel thickness"},
-    {"driver_volume", &PanelValues::driverVolume, false, true, "the driver's volume"},
-    {"bracing", &PanelValues::bracing, false, true, "the bracing's volume"},
-    {"cutout", &PanelValues::cutout, true, false, "the cut-out's diameter"},
+    {"panel", &PanelValues::thickness, true, false, "the panel thickness", "Panel thickness"},
+    {"driver_volume", &PanelValues::driverVolume, false, true, "the driver's volume",
+     "Driver volume"},
+    {"bracing", &PanelValues::bracing, false, true, "the bracing's volume", "Bracing volume"},
+    {"cutout", &PanelValues::cutout, true, false, "the cut-out's diameter", "Cut-out diameter"},
 }};
 
 // What one source, a design file or the command line, gives; anything may be left out.

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calc/core/analysis.h"
@@ -234,6 +236,101 @@ TEST(HtmlReport, HoldsTheStructureReadersRelyOn) {
             std::string::npos);
   EXPECT_NE(page.find("Orvanto 1.2.3"), std::string::npos);
   EXPECT_NE(page.find("<figure class=\"box-drawing\">"), std::string::npos);
+}
+
+// The inputs' rows of the designs table, heading to the first design's cell.
+std::vector<std::pair<std::string, std::string>> InputRows(const std::string& page) {
+  const std::size_t start = page.find("<table class=\"designs\">");
+  const std::size_t end = page.find("</table>", start);
+  pugi::xml_document table;
+  EXPECT_TRUE(table.load_string(page.substr(start, end + 8 - start).c_str()));
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const pugi::xpath_node& row : table.select_nodes("//tbody[1]/tr[th[@scope='row']]")) {
+    rows.emplace_back(row.node().child("th").text().as_string(),
+                      row.node().child("td").text().as_string());
+  }
+  return rows;
+}
+
+// Every input a design gives.
+RunOutcome RunOfEveryInput(bool volts) {
+  InputLayer layer;
+  layer.parameters[3] = GivenValue{30, "--fs"};
+  AnalysisLayer& analysis = layer.analysis;
+  analysis.requested = true;
+  analysis.re = GivenValue{5.6, "--re"};
+  analysis.le = GivenValue{0.9, "--le"};
+  analysis.rg = GivenValue{0.3, "--rg"};
+  analysis.drivers = GivenValue{2, "--drivers"};
+  analysis.qb = GivenValue{10, "--qb"};
+  (volts ? analysis.volts : analysis.watts) = GivenValue{volts ? 20.0 : 50.0, "--drive"};
+  analysis.ltF0 = GivenValue{20, "--lt-f0"};
+  analysis.ltQ = GivenValue{0.6, "--lt-q"};
+  analysis.sampleRate = GivenValue{96000, "--sample-rate"};
+  analysis.isobaric = true;
+  analysis.wiring = Wiring::kSeries;
+  layer.panels.thickness = GivenValue{1.8, "--panel"};
+  layer.panels.driverVolume = GivenValue{2, "--driver-volume"};
+  layer.panels.bracing = GivenValue{0.5, "--bracing"};
+  layer.panels.cutout = GivenValue{23, "--cutout"};
+  return RunDesign(ResolveInputs({}, layer, false), BoxRequest{});
+}
+
+struct LabelCase {
+  const char* name;
+  bool volts;
+  const char* label;
+  const char* value;
+};
+
+class InputLabelTest : public testing::TestWithParam<LabelCase> {};
+
+// Each input is shown under a label a reader knows, with its value and unit.
+TEST_P(InputLabelTest, NamesTheInputAndGivesItsUnit) {
+  const LabelCase& c = GetParam();
+  const RunOutcome outcome = RunOfEveryInput(c.volts);
+  ASSERT_FALSE(outcome.stop) << outcome.stop->message;
+  const auto rows = InputRows(HtmlReport({{"a.toml", &outcome, ""}}, "1", "orvanto-calc"));
+  const auto row =
+      std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == c.label; });
+  ASSERT_NE(row, rows.end()) << c.label;
+  EXPECT_EQ(row->second, c.value);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Inputs, InputLabelTest, testing::Values(
+    LabelCase{"Re", false, "Re", "5.6 ohms"},
+    LabelCase{"Le", false, "Le", "0.9 mH"},
+    LabelCase{"Rg", false, "Rg", "0.3 ohms"},
+    LabelCase{"Drivers", false, "Drivers", "2"},
+    LabelCase{"Qb", false, "Qb", "10"},
+    LabelCase{"DriveInWatts", false, "Drive", "50 watts"},
+    LabelCase{"DriveInVolts", true, "Drive", "20 V"},
+    LabelCase{"LinkwitzF0", false, "Linkwitz F0", "20 Hz"},
+    LabelCase{"LinkwitzQ0", false, "Linkwitz Q0", "0.6"},
+    LabelCase{"SampleRate", false, "Sample rate", "96000 Hz"},
+    LabelCase{"Isobaric", false, "Isobaric", "yes"},
+    LabelCase{"Wiring", false, "Wiring", "series"},
+    LabelCase{"PanelThickness", false, "Panel thickness", "1.8 cm"},
+    LabelCase{"DriverVolume", false, "Driver volume", "2 liters"},
+    LabelCase{"Bracing", false, "Bracing volume", "0.5 liters"},
+    LabelCase{"Cutout", false, "Cut-out diameter", "23 cm"}), CaseName<LabelCase>);
+// clang-format on
+
+// No input row is headed by a design file's key, and each heading is there once.
+TEST(InputLabels, AreNoRawKeysAndEachIsThereOnce) {
+  const RunOutcome outcome = RunOfEveryInput(false);
+  const auto rows = InputRows(HtmlReport({{"a.toml", &outcome, ""}}, "1", "orvanto-calc"));
+  std::vector<std::string_view> keys = {"isobaric", "wiring"};
+  for (const AnalysisNumberInfo& number : kAnalysisNumbers) keys.push_back(number.key);
+  for (const PanelKey& key : kPanelKeys) keys.push_back(key.key);
+  std::vector<std::string> headings;
+  for (const auto& [heading, value] : rows) {
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), heading), keys.end()) << heading;
+    EXPECT_EQ(std::count(headings.begin(), headings.end(), heading), 0) << heading;
+    headings.push_back(heading);
+  }
+  EXPECT_GE(headings.size(), 8 + kAnalysisNumbers.size() - 1 + kPanelKeys.size() + 2);
 }
 
 // What would load from elsewhere is found, and what stays in the page is not: the page check
