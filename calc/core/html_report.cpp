@@ -144,7 +144,6 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
   const bool english = units == UnitSystem::kEnglish;
   const std::string excursionUnit = english ? "in" : "mm";
   std::string description;
-  std::string referenceName;  // the design whose Xmax the line shows
   for (std::size_t d = 0; d < designs.size(); ++d) {
     const ReportDesign& design = designs[d];
     const int index = static_cast<int>(d);
@@ -202,6 +201,7 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
       const double scale = UnitsOf(record) == units ? 1
                            : english                ? 1 / kMillimetresPerInch
                                                     : kMillimetresPerInch;
+      const std::size_t firstCurve = spec.curves.size();
       spec.curves.push_back(
           {design.name, index, Column(points, &AnalysisPoint::excursion, scale), false});
       if (analysis->model.transform) {
@@ -210,15 +210,7 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
       }
       const double xmax = analysis->model.xmax * scale;
       const GridExtreme& peak = analysis->summary.excursionPeakRatio;
-      if (!spec.reference) {
-        spec.reference = xmax;
-        spec.referenceLabel = "Xmax " + Six(xmax) + " " + excursionUnit;
-        referenceName = design.name;
-      } else if (std::abs(*spec.reference - xmax) > 1e-9 * std::abs(xmax)) {
-        // One line, the first design's; the table gives each design's Xmax.
-        spec.referenceLabel = "Xmax " + Six(*spec.reference) + " " + excursionUnit + " (" +
-                              referenceName + "'s; see each design's in the table)";
-      }
+      spec.references.push_back({.value = xmax, .label = "", .design = index, .curve = firstCurve});
       AppendSentence(description, design.name + ": peak excursion " + Six(peak.value * xmax) + " " +
                                       excursionUnit + " at " + Six(peak.frequencyHz) + " Hz, " +
                                       Six(peak.value) + " Xmax (Xmax " + Six(xmax) + " " +
@@ -250,6 +242,34 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
     }
   }
   if (spec.curves.empty()) return std::nullopt;
+  // Designs of one Xmax share one line, in the text's colour and named by them (when it is the
+  // only line, by none); a design whose Xmax no other has has its line in its curve's colour.
+  std::vector<ChartReference> lines;
+  std::vector<std::string> names;  // of each line's designs
+  for (const ChartReference& reference : spec.references) {
+    const std::string& name = designs[static_cast<std::size_t>(*reference.design)].name;
+    const auto same = std::find_if(lines.begin(), lines.end(), [&](const ChartReference& line) {
+      return std::abs(line.value - reference.value) <= 1e-9 * std::abs(reference.value);
+    });
+    if (same == lines.end()) {
+      lines.push_back(reference);
+      names.push_back(name);
+    } else {
+      same->design.reset();
+      same->curve.reset();
+      names[static_cast<std::size_t>(same - lines.begin())] += ", " + name;
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].label = "Xmax " + Six(lines[i].value) + " " + excursionUnit;
+    if (lines.size() > 1) lines[i].label = names[i] + ": " + lines[i].label;
+  }
+  if (lines.size() == 1) {
+    lines.front().design.reset();
+    lines.front().curve.reset();
+  }
+  spec.references = std::move(lines);
+
   if (kind == "response") {
     spec.title = "Normalised response";
     spec.valueTitle = "Response (dB)";

@@ -121,6 +121,13 @@ CurveStyle CurveStyleAt(std::size_t index) {
   return kStyles[index % kStyles.size()];
 }
 
+std::string_view ReferenceDashesAt(std::size_t index) {
+  static constexpr std::array<std::string_view, 7> kDashes = {
+      "14 4 3 4",     "14 4 3 4 3 4", "22 4 3 4", "14 4 3 4 3 4 3 4",
+      "22 4 3 4 3 4", "22 4 8 4",     "30 4 3 4"};
+  return kDashes[index % kDashes.size()];
+}
+
 // ---------------------------------------------------------------------------------------------
 // Axes and mapping
 
@@ -213,6 +220,13 @@ std::string StrokeAttributes(std::size_t index, double width) {
   return out;
 }
 
+std::string ReferenceStroke(const ChartReference& reference, std::size_t index) {
+  const std::string_view colour =
+      reference.curve ? CurveStyleAt(*reference.curve).colour : std::string_view("currentColor");
+  return " stroke=\"" + std::string(colour) + "\" stroke-width=\"1.5\" stroke-dasharray=\"" +
+         std::string(ReferenceDashesAt(index)) + "\"";
+}
+
 std::string Text(double x, double y, std::string_view anchor, const std::string& text,
                  std::string_view extra = "") {
   std::string out = "<text x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(y) + "\"";
@@ -241,7 +255,8 @@ int DecimalsOf(double step) {
 
 std::string SvgChart(const ChartSpec& spec, SvgUse use) {
   const bool standalone = use == SvgUse::kStandalone;
-  const std::size_t legendRows = (spec.curves.size() + 1) / 2 + (spec.reference ? 1 : 0);
+  const std::size_t curveRows = (spec.curves.size() + 1) / 2;
+  const std::size_t legendRows = curveRows + (spec.references.size() + 1) / 2;
   const double legendTop = standalone ? 40 : 14;
   const PlotArea area{.left = kPlotLeft,
                       .top = legendTop + static_cast<double>(legendRows) * kLegendRow + 8,
@@ -251,9 +266,10 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
 
   std::optional<double> low, high, low2, high2;
   Extremes(spec, false, low, high);
-  if (spec.reference && std::isfinite(*spec.reference)) {
-    low = low ? std::min(*low, *spec.reference) : *spec.reference;
-    high = high ? std::max(*high, *spec.reference) : *spec.reference;
+  for (const ChartReference& reference : spec.references) {
+    if (!std::isfinite(reference.value)) continue;
+    low = low ? std::min(*low, reference.value) : reference.value;
+    high = high ? std::max(*high, reference.value) : reference.value;
   }
   Extremes(spec, true, low2, high2);
   const ValueAxis axis = NiceAxis(low, high);
@@ -314,11 +330,15 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
          "\" width=\"" + Coordinate(area.width) + "\" height=\"" + Coordinate(area.height) +
          "\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1\"/>\n";
 
-  if (spec.reference && std::isfinite(*spec.reference)) {
-    const double y = ChartY(area, axis, *spec.reference);
-    out += "<line class=\"reference\" x1=\"" + Coordinate(area.left) + "\" y1=\"" + Coordinate(y) +
-           "\" x2=\"" + Coordinate(right) + "\" y2=\"" + Coordinate(y) +
-           "\" stroke=\"currentColor\" stroke-width=\"1.5\" stroke-dasharray=\"14 4 3 4\"/>\n";
+  for (std::size_t i = 0; i < spec.references.size(); ++i) {
+    const ChartReference& reference = spec.references[i];
+    if (!std::isfinite(reference.value)) continue;
+    const double y = ChartY(area, axis, reference.value);
+    out += "<line class=\"reference\"";
+    if (reference.design) out += " data-design=\"" + std::to_string(*reference.design) + "\"";
+    out += " x1=\"" + Coordinate(area.left) + "\" y1=\"" + Coordinate(y) + "\" x2=\"" +
+           Coordinate(right) + "\" y2=\"" + Coordinate(y) + "\"" + ReferenceStroke(reference, i) +
+           "/>\n";
   }
   for (std::size_t i = 0; i < spec.curves.size(); ++i) {
     const ChartCurve& curve = spec.curves[i];
@@ -339,12 +359,14 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
            "/>\n";
     out += Text(x + 36, y, "", spec.curves[i].legend);
   }
-  if (spec.reference) {
-    const double y = legendTop + static_cast<double>(legendRows - 1) * kLegendRow + 9;
-    out += "<line x1=\"" + Coordinate(area.left) + "\" y1=\"" + Coordinate(y - 4) + "\" x2=\"" +
-           Coordinate(area.left + 30) + "\" y2=\"" + Coordinate(y - 4) +
-           "\" stroke=\"currentColor\" stroke-width=\"1.5\" stroke-dasharray=\"14 4 3 4\"/>\n";
-    out += Text(area.left + 36, y, "", spec.referenceLabel);
+  // The reference lines' entries below the curves', two a row as well.
+  for (std::size_t i = 0; i < spec.references.size(); ++i) {
+    const double x = area.left + static_cast<double>(i % 2) * kLegendColumn;
+    const double y = legendTop + static_cast<double>(curveRows + i / 2) * kLegendRow + 9;
+    out += "<line x1=\"" + Coordinate(x) + "\" y1=\"" + Coordinate(y - 4) + "\" x2=\"" +
+           Coordinate(x + 30) + "\" y2=\"" + Coordinate(y - 4) + "\"" +
+           ReferenceStroke(spec.references[i], i) + "/>\n";
+    out += Text(x + 36, y, "", spec.references[i].label);
   }
   const int decimals = DecimalsOf(axis.step);
   for (const double tick : ticks) {

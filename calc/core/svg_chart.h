@@ -15,7 +15,9 @@
 // with two decimals, so that a point read back lies within 0.005 of where the value maps.
 // Each curve is one path of absolute M and L commands, "M x,y L x,y ...", class "curve" (a
 // curve on the second axis: class "phase") and data-design the design's index; a value that is
-// not finite leaves a gap in the path (the next point starts with M), never a coordinate.
+// not finite leaves a gap in the path (the next point starts with M), never a coordinate. A
+// reference line is a line of class "reference" at its value's y, with data-design when it is
+// one design's.
 
 #include <optional>
 #include <string>
@@ -58,6 +60,17 @@ struct ChartCurve {
   bool secondAxis = false;
 };
 
+// A horizontal line across the plot at a value, such as a design's Xmax: in the colour of the
+// curve at `curve` (of the text when none), and in a dash pattern of its own, which no curve
+// has and no other line of the chart (ReferenceDashesAt). `design` is the design it belongs
+// to, none when it is several designs' line.
+struct ChartReference {
+  double value = 0;
+  std::string label;  // text from outside allowed: it is escaped
+  std::optional<int> design;
+  std::optional<std::size_t> curve;
+};
+
 struct ChartSpec {
   std::string kind;         // data-chart: response, spl, max-spl, ...
   std::string title;        // the heading, and the svg's <title>
@@ -66,9 +79,8 @@ struct ChartSpec {
   std::string secondTitle;  // the second axis's, when a curve is on it
   std::vector<double> frequenciesHz;
   std::vector<ChartCurve> curves;
-  // A horizontal line across the plot at this value (Xmax), with its label.
-  std::optional<double> reference;
-  std::string referenceLabel;
+  // Horizontal lines across the plot (Xmax), each with its label in the legend.
+  std::vector<ChartReference> references;
 };
 
 // The chart as one svg element: for a page (inline: no XML declaration, no namespace, which the
@@ -92,5 +104,9 @@ struct CurveStyle {
   std::string_view dashes;
 };
 CurveStyle CurveStyleAt(std::size_t index);
+
+// The dash pattern of the reference line at `index`: long dashes broken by dots, apart from
+// every curve's.
+std::string_view ReferenceDashesAt(std::size_t index);
 
 }  // namespace orvanto::calc

@@ -119,18 +119,55 @@ TEST(ReportCharts, DrawAnEnglishDesignsExcursionInTheFirstDesignsUnit) {
   }
 }
 
-// Designs of different Xmax share one line, the first drawn design's, and its label says whose.
-TEST(ReportCharts, DrawTheFirstDrawnDesignsXmaxAndSayWhose) {
-  const RunOutcome stopped = RunOf(std::nullopt, false, UnitSystem::kMetric, 0);
-  const RunOutcome first = RunOf(std::nullopt, false);
-  RunOutcome second = RunOf(std::nullopt, false);
-  second.analysis->model.xmax = 8;
-  const std::optional<ChartSpec> spec = ReportChart(
-      "excursion", {{"stopped", &stopped, ""}, {"first", &first, ""}, {"second", &second, ""}});
-  ASSERT_TRUE(spec && spec->reference);
-  EXPECT_EQ(*spec->reference, first.analysis->model.xmax);
-  EXPECT_NE(spec->referenceLabel.find("(first's;"), std::string::npos) << spec->referenceLabel;
+struct XmaxCase {
+  const char* name;
+  std::vector<std::optional<double>> xmax;  // a design's Xmax in mm; none: the design stops
+  std::vector<std::string> labels;          // of the lines, in order
+  std::vector<std::optional<int>> designs;  // the line's design; none: the designs' shared one
+};
+
+class XmaxLinesTest : public testing::TestWithParam<XmaxCase> {};
+
+// Designs of one Xmax share one line (labelled with their names when there are others); a
+// design of an Xmax of its own has its own, in its first curve's colour, labelled with its name.
+TEST_P(XmaxLinesTest, AreOneADesignOfItsOwnXmax) {
+  const XmaxCase& c = GetParam();
+  std::vector<RunOutcome> outcomes;
+  for (const std::optional<double>& xmax : c.xmax) {
+    outcomes.push_back(RunOf(std::nullopt, true, UnitSystem::kMetric, xmax ? 30 : 0));
+    if (xmax) outcomes.back().analysis->model.xmax = *xmax;
+  }
+  std::vector<ReportDesign> designs;
+  for (std::size_t d = 0; d < outcomes.size(); ++d) {
+    designs.push_back({std::string(1, static_cast<char>('a' + d)), &outcomes[d], ""});
+  }
+  const std::optional<ChartSpec> spec = ReportChart("excursion", designs);
+  ASSERT_TRUE(spec);
+  ASSERT_EQ(spec->references.size(), c.labels.size());
+  for (std::size_t i = 0; i < c.labels.size(); ++i) {
+    const ChartReference& line = spec->references[i];
+    EXPECT_EQ(line.label, c.labels[i]);
+    EXPECT_EQ(line.design, c.designs[i]);
+    ASSERT_EQ(line.curve.has_value(), line.design.has_value());
+    if (!line.design) continue;
+    EXPECT_EQ(line.value, *c.xmax[static_cast<std::size_t>(*line.design)]);
+    // The design's first curve, its excursion without the transform.
+    ASSERT_LT(*line.curve, spec->curves.size());
+    EXPECT_EQ(spec->curves[*line.curve].design, *line.design);
+    EXPECT_EQ(spec->curves[*line.curve].legend,
+              designs[static_cast<std::size_t>(*line.design)].name);
+  }
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Designs, XmaxLinesTest, testing::Values(
+    XmaxCase{"One", {6.0}, {"Xmax 6 mm"}, {std::nullopt}},
+    XmaxCase{"TwoOfOneXmax", {6.0, 6.0}, {"Xmax 6 mm"}, {std::nullopt}},
+    XmaxCase{"TwoOfTwo", {6.0, 8.5}, {"a: Xmax 6 mm", "b: Xmax 8.5 mm"}, {0, 1}},
+    XmaxCase{"AStopBetween", {4.0, std::nullopt, 9.0}, {"a: Xmax 4 mm", "c: Xmax 9 mm"}, {0, 2}},
+    XmaxCase{"ThreeOfTwo", {6.0, 12.0, 6.0}, {"a, c: Xmax 6 mm", "b: Xmax 12 mm"}, {std::nullopt, 1}}),
+    CaseName<XmaxCase>);
+// clang-format on
 
 struct PresenceCase {
   const char* name;

@@ -5,6 +5,7 @@
 #include "calc/core/svg_chart.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -203,14 +204,74 @@ INSTANTIATE_TEST_SUITE_P(Values, GapTest, testing::Values(
     GapCase{"MinusInfinite", -kInf}), CaseName<GapCase>);
 // clang-format on
 
-TEST(ChartReference, IsInsideTheAxisAndLabelledInTheLegend) {
-  ChartSpec spec = SpecOf({{"excursion", 0, std::vector<double>(990, 1.0), false}});
-  spec.reference = 6;
-  spec.referenceLabel = "Xmax 6 mm";
-  const test::SvgChartRead read = test::ReadSvgChart(SvgChart(spec, SvgUse::kInline));
-  ASSERT_EQ(read.error, "");
-  EXPECT_GE(read.yMax, 6);
-  EXPECT_NE(std::find(read.texts.begin(), read.texts.end(), "Xmax 6 mm"), read.texts.end());
+struct ReferenceLine {
+  double value;
+  std::optional<int> design;
+  std::optional<std::size_t> curve;
+};
+
+struct ReferenceCase {
+  const char* name;
+  std::vector<ReferenceLine> lines;
+};
+
+class ChartReferenceTest : public testing::TestWithParam<ReferenceCase> {};
+
+// Each line lies at its value inside the axis, in its curve's colour (or the text's) and a dash
+// pattern no other line of the chart has, and its label is in the legend.
+TEST_P(ChartReferenceTest, LiesAtItsValueInItsOwnStyleAndIsLabelled) {
+  const std::vector<ReferenceLine>& lines = GetParam().lines;
+  ChartSpec spec = SpecOf({{"a", 0, std::vector<double>(990, 1.0), false},
+                           {"b", 1, std::vector<double>(990, 2.0), false}});
+  for (const ReferenceLine& line : lines) {
+    spec.references.push_back(
+        {line.value, "Xmax " + FixedText(line.value, 2) + " mm", line.design, line.curve});
+  }
+  for (const SvgUse use : {SvgUse::kInline, SvgUse::kStandalone}) {
+    const std::string svg = SvgChart(spec, use);
+    const test::SvgChartRead read = test::ReadSvgChart(svg);
+    ASSERT_EQ(read.error, "");
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(svg.c_str()));
+    const pugi::xpath_node_set drawn = document.select_nodes("//line[@class='reference']");
+    ASSERT_EQ(drawn.size(), lines.size());
+    std::vector<std::string> dashes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const pugi::xml_node line = drawn[i].node();
+      EXPECT_GE(read.yMax, lines[i].value);
+      EXPECT_LE(read.yMin, lines[i].value);
+      EXPECT_NEAR(line.attribute("y1").as_double(), read.Y(lines[i].value), 0.0051);
+      EXPECT_EQ(line.attribute("y1").as_double(), line.attribute("y2").as_double());
+      EXPECT_EQ(line.attribute("data-design").as_int(-1), lines[i].design.value_or(-1));
+      EXPECT_EQ(line.attribute("stroke").as_string(),
+                lines[i].curve ? std::string(CurveStyleAt(*lines[i].curve).colour)
+                               : std::string("currentColor"));
+      const std::string dash = line.attribute("stroke-dasharray").as_string();
+      EXPECT_EQ(std::count(dashes.begin(), dashes.end(), dash), 0) << dash;
+      dashes.push_back(dash);
+      const std::string label = spec.references[i].label;
+      EXPECT_NE(std::find(read.texts.begin(), read.texts.end(), label), read.texts.end()) << label;
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, ChartReferenceTest, testing::Values(
+    ReferenceCase{"OneShared", {{6, std::nullopt, std::nullopt}}},
+    ReferenceCase{"OneADesign", {{6, 0, 0}, {8, 1, 1}}},
+    ReferenceCase{"BelowTheCurves", {{-3, 0, 0}, {0.5, 1, 1}}},
+    ReferenceCase{"FiveDesigns", {{1, 0, 0}, {2, 1, 1}, {3, 2, 2}, {4, 3, 3}, {5, 4, 4}}}),
+    CaseName<ReferenceCase>);
+// clang-format on
+
+// A reference line's dashes are none of the curves', so that it never reads as a curve.
+TEST(ReferenceDashes, DifferFromEveryCurvesAndFromEachOther) {
+  for (std::size_t i = 0; i < 7; ++i) {
+    for (std::size_t k = 0; k < 7; ++k) {
+      EXPECT_NE(ReferenceDashesAt(i), CurveStyleAt(k).dashes) << i << " " << k;
+    }
+    for (std::size_t k = i + 1; k < 7; ++k) EXPECT_NE(ReferenceDashesAt(i), ReferenceDashesAt(k));
+  }
 }
 
 // Each curve has a colour and a dash pattern that no other of the first seven has.
