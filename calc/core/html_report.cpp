@@ -273,22 +273,29 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
   if (kind == "response") {
     spec.title = "Normalised response";
     spec.valueTitle = "Response (dB)";
+    spec.valueUnit = "dB";
   } else if (kind == "spl") {
     spec.title = "SPL at the drive";
     spec.valueTitle = "SPL (dB)";
+    spec.valueUnit = "dB";
   } else if (kind == "max-spl") {
     spec.title = "Maximum SPL: displacement and thermal limit";
     spec.valueTitle = "SPL (dB)";
+    spec.valueUnit = "dB";
   } else if (kind == "excursion") {
     spec.title = "Cone excursion";
     spec.valueTitle = "Excursion (" + excursionUnit + ")";
+    spec.valueUnit = excursionUnit;
   } else if (kind == "impedance") {
     spec.title = "Impedance: magnitude and phase";
     spec.valueTitle = "Impedance (ohms)";
+    spec.valueUnit = "ohms";
     spec.secondTitle = "Phase (degrees)";
+    spec.secondUnit = "degrees";
   } else {
     spec.title = "Group delay";
     spec.valueTitle = "Group delay (ms)";
+    spec.valueUnit = "ms";
   }
   spec.description = spec.title + ", 10 to 999 Hz. " + description;
   return spec;
@@ -586,6 +593,7 @@ th, td { border: 1px solid var(--line); padding: 0.25rem 0.5rem; text-align: lef
 thead th, th.group { background: var(--soft); }
 td { font-variant-numeric: tabular-nums; }
 .stopped { color: var(--stop); font-weight: 600; }
+output.readout { display: block; min-height: 1.45em; font-size: 0.9rem; font-variant-numeric: tabular-nums; }
 footer { margin-top: 2rem; border-top: 1px solid var(--line); padding-top: 0.6rem; font-size: 0.9rem; }
 code.command { display: block; white-space: pre-wrap; word-break: break-all; background: var(--soft); padding: 0.5rem; }
 @media print {
@@ -597,7 +605,48 @@ code.command { display: block; white-space: pre-wrap; word-break: break-all; bac
   .scroll { overflow: visible; }
   figure.chart svg { max-height: 120mm; }
   figure.window-chart img { max-width: 140mm; }
+  output.readout { display: none; }
 }
+)";
+
+// The readouts on hover: under each chart, the frequency nearest the pointer and each curve's
+// value there, read back from the curve's own path through the mapping on the svg element, so
+// that the page holds its numbers once. Without script there is no readout and nothing else
+// changes.
+constexpr std::string_view kHoverScript = R"(<script>
+for (const svg of document.querySelectorAll('figure.chart > svg')) {
+  const d = svg.dataset;
+  const [left, top, width, height] = d.plot.split(' ').map(Number);
+  const [xMin, xMax] = [+d.xMin, +d.xMax];
+  const decades = Math.log10(xMax / xMin);
+  const curves = Array.from(svg.querySelectorAll('path.curve, path.phase'), (path) => {
+    const second = path.classList.contains('phase');
+    const [min, max] = second ? [+d.y2Min, +d.y2Max] : [+d.yMin, +d.yMax];
+    const points = (path.getAttribute('d').match(/-?[0-9.]+,-?[0-9.]+/g) || []).map(
+        (pair) => pair.split(',').map(Number));
+    const unit = (second ? d.y2Unit : d.yUnit) || '';
+    return {name: path.querySelector('title').textContent, points, min, max, unit};
+  });
+  const readout = document.createElement('output');
+  readout.className = 'readout';
+  svg.after(readout);
+  svg.addEventListener('pointermove', (event) => {
+    const at = new DOMPoint(event.clientX, event.clientY).matrixTransform(
+        svg.getScreenCTM().inverse());
+    const hz = Math.round(xMin * Math.pow(10, decades * (at.x - left) / width));
+    const x = left + width * Math.log10(hz / xMin) / decades;
+    const values = [];
+    for (const curve of curves) {
+      const point = curve.points.find((p) => Math.abs(p[0] - x) < 0.01);
+      if (!point) continue;
+      const value = curve.max - (point[1] - top) / height * (curve.max - curve.min);
+      values.push(`${curve.name}: ${Number(value.toPrecision(4))} ${curve.unit}`.trim());
+    }
+    readout.textContent = hz < xMin || hz > xMax ? '' : [`${hz} Hz`, ...values].join(' \u00b7 ');
+  });
+  svg.addEventListener('pointerleave', () => { readout.textContent = ''; });
+}
+</script>
 )";
 
 }  // namespace
@@ -660,7 +709,8 @@ std::string HtmlReport(const std::vector<ReportDesign>& designs, std::string_vie
   }
   out += "</main>\n<footer>\n<p>Written by Orvanto " + MarkupText(version) +
          " (orvanto-calc). This command writes it again:</p>\n<code class=\"command\">" +
-         MarkupText(commandLine) + "</code>\n</footer>\n</body>\n</html>\n";
+         MarkupText(commandLine) + "</code>\n</footer>\n" + std::string(kHoverScript) +
+         "</body>\n</html>\n";
   return out;
 }
 

@@ -297,6 +297,10 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
     out += " data-y2-min=\"" + FixedText(axis2.min, 12) + "\" data-y2-max=\"" +
            FixedText(axis2.max, 12) + "\"";
   }
+  if (!spec.valueUnit.empty()) out += " data-y-unit=\"" + MarkupText(spec.valueUnit) + "\"";
+  if (secondAxis && !spec.secondUnit.empty()) {
+    out += " data-y2-unit=\"" + MarkupText(spec.secondUnit) + "\"";
+  }
   out += " data-plot=\"" + Coordinate(area.left) + " " + Coordinate(area.top) + " " +
          Coordinate(area.width) + " " + Coordinate(area.height) + "\"";
   out += " font-family=\"sans-serif\" font-size=\"12\">\n";

@@ -11,7 +11,8 @@
 //
 // The svg element states all of it: data-x-min="10" data-x-max="999", data-y-min, data-y-max
 // and data-plot="left top width height"; a chart with a second value axis on the right (the
-// impedance's phase) gives its range as data-y2-min and data-y2-max. Coordinates are written
+// impedance's phase) gives its range as data-y2-min and data-y2-max; data-y-unit and
+// data-y2-unit name the axes' units. Coordinates are written
 // with two decimals, so that a point read back lies within 0.005 of where the value maps.
 // Each curve is one path of absolute M and L commands, "M x,y L x,y ...", class "curve" (a
 // curve on the second axis: class "phase") and data-design the design's index; a value that is
@@ -77,6 +78,8 @@ struct ChartSpec {
   std::string description;  // the svg's <desc>: the key figures in words
   std::string valueTitle;   // the value axis's title with its unit: "SPL (dB)"
   std::string secondTitle;  // the second axis's, when a curve is on it
+  std::string valueUnit;    // the values' unit alone, "dB" (data-y-unit; "" for none)
+  std::string secondUnit;   // the second axis's (data-y2-unit)
   std::vector<double> frequenciesHz;
   std::vector<ChartCurve> curves;
   // Horizontal lines across the plot (Xmax), each with its label in the legend.

@@ -18,6 +18,7 @@
 
 #include "tests/calc/run_orvanto_calc.h"
 #include "tests/support/case_name.h"
+#include "tests/support/csv_column.h"
 #include "tests/support/external_references.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/svg_points.h"
@@ -26,6 +27,7 @@ namespace orvanto {
 namespace {
 
 using test::CaseName;
+using test::CsvColumn;
 using test::ReadWholeFile;
 using test::RunOrvantoCalc;
 using test::ScratchFolder;
@@ -63,32 +65,6 @@ std::vector<std::string> AllSvgs(const std::string& page) {
     svgs.push_back(Between(page, "<svg", "</svg>", at));
   }
   return svgs;
-}
-
-// A column of a CSV file with a header row, each value as strtod reads it ("nan" included).
-std::vector<double> CsvColumn(const std::string& csv, const std::string& column) {
-  std::istringstream lines(csv);
-  std::string header;
-  std::getline(lines, header);
-  std::size_t index = 0;
-  bool found = false;
-  std::istringstream names(header);
-  for (std::string name; std::getline(names, name, ',');) {
-    if (name == column) {
-      found = true;
-      break;
-    }
-    ++index;
-  }
-  std::vector<double> values;
-  if (!found) return values;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream cells(line);
-    std::string cell;
-    for (std::size_t i = 0; i <= index; ++i) std::getline(cells, cell, ',');
-    values.push_back(std::strtod(cell.c_str(), nullptr));
-  }
-  return values;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,7 +256,11 @@ TEST(ReportEscaping, ShowsNamesLiterallyAndStaysWellFormed) {
       {"--design", script, "--design", cdata, "--re", "6", "--report", folder / "r.html"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string page = ReadWholeFile(folder / "r.html");
-  EXPECT_EQ(page.find("<script"), std::string::npos);
+  // The one script is the page's own, at the end of its body; no name made another.
+  const std::size_t own = page.rfind("<script>\n");
+  ASSERT_NE(own, std::string::npos);
+  EXPECT_EQ(page.find("<script"), own);
+  EXPECT_EQ(page.substr(page.find("</script>", own)), "</script>\n</body>\n</html>\n");
   EXPECT_EQ(page.find("]]>"), std::string::npos);
   EXPECT_EQ(test::ExternalReferences(page), std::vector<std::string>{});
 

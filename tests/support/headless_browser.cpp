@@ -377,7 +377,7 @@ void HeadlessBrowser::HandleEvent(const nlohmann::json& event) {
 }
 
 std::string HeadlessBrowser::Open(const std::filesystem::path& page, int widthPx,
-                                  ColorScheme scheme) {
+                                  ColorScheme scheme, Script script) {
   if (!m_failure.empty()) return "the browser did not start: " + m_failure;
   if (!m_targetId.empty()) {
     Call("Target.closeTarget", {{"targetId", m_targetId}}, true);
@@ -412,6 +412,7 @@ std::string HeadlessBrowser::Open(const std::filesystem::path& page, int widthPx
        {{"features",
          {{{"name", "prefers-color-scheme"},
            {"value", scheme == ColorScheme::kDark ? "dark" : "light"}}}}}},
+      {"Emulation.setScriptExecutionDisabled", {{"value", script == Script::kOff}}},
   };
   for (const auto& step : steps) {
     const Reply done = Call(step[0].get<std::string>(), step[1]);
@@ -448,6 +449,12 @@ Evaluation HeadlessBrowser::Evaluate(const std::string& expression) {
         reply.result.value("result", nlohmann::json::object()).value("value", nlohmann::json());
   }
   return evaluation;
+}
+
+std::string HeadlessBrowser::MovePointer(double x, double y) {
+  const Reply moved =
+      Call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}});
+  return moved.failure;
 }
 
 std::string HeadlessBrowser::Screenshot(const std::filesystem::path& png, int maxHeightPx) {

@@ -31,6 +31,9 @@ const BrowserAvailability& BrowserAvailable();
 
 enum class ColorScheme { kLight, kDark };
 
+// Whether the page's scripts run, as a reader's browser with JavaScript on or off.
+enum class Script { kOn, kOff };
+
 // Paper sizes for printing; the page's own @page size is not preferred.
 enum class Paper { kA4, kLetter };
 
@@ -56,9 +59,15 @@ class HeadlessBrowser {
 
   // Opens `page` (a local file) in a fresh tab whose viewport is `widthPx` CSS pixels wide,
   // the screen's colour scheme `scheme`, and waits for its load event. Returns "" or what went
-  // wrong. The console errors and requests gathered so far start again.
+  // wrong. The console errors and requests gathered so far start again. With Script::kOff the
+  // page's own scripts do not run (Evaluate still does).
   std::string Open(const std::filesystem::path& page, int widthPx,
-                   ColorScheme scheme = ColorScheme::kLight);
+                   ColorScheme scheme = ColorScheme::kLight, Script script = Script::kOn);
+
+  // Moves the mouse pointer to (x, y), in CSS pixels of the viewport, as a reader's mouse moves
+  // it: the page gets the pointer and mouse events of a real move. Returns "" or what went
+  // wrong.
+  std::string MovePointer(double x, double y);
 
   // The page's console messages of level error, its uncaught exceptions and the log's errors
   // (a resource that failed to load, say), in the order they came.
