@@ -322,7 +322,8 @@ BatchCounts RunDriverBatch(BatchInput input, const std::string& path, const Inpu
     database.emplace(ReadWholeFile(path, kMaxDriverDatabaseBytes, "--batch"), path);
     drivers.count = database->Size();
     drivers.at = [&database](std::size_t i, Entry& entry) {
-      entry.driver = database->At(i);
+      if (!entry.driver) entry.driver.emplace();
+      database->At(i, *entry.driver);
       entry.line = database->LineOf(i);
     };
   } else {

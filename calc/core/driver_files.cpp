@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -85,12 +87,17 @@ std::optional<double> FileNumber(std::string_view text, int shift = 0) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::nullopt;
   text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-  std::string number(text);
-  if (number.find('.') == std::string::npos && std::count(number.begin(), number.end(), ',') == 1) {
-    std::replace(number.begin(), number.end(), ',', '.');
-  }
   // The window reads the start of a longer text only; a file's value is read whole.
-  if (number.size() > 31) return std::nullopt;
+  constexpr std::size_t kLongestNumber = 31;
+  if (text.size() > kLongestNumber) return std::nullopt;
+  // A copy on the stack: a database's 10^6 values are read without an allocation.
+  std::array<char, kLongestNumber> buffer{};
+  std::copy(text.begin(), text.end(), buffer.begin());
+  const std::string_view number(buffer.data(), text.size());
+  if (number.find('.') == std::string_view::npos &&
+      std::count(number.begin(), number.end(), ',') == 1) {
+    *std::find(buffer.begin(), buffer.end(), ',') = '.';
+  }
   const auto value = ParseDouble(number);
   if (!value || shift == 0 || !std::isfinite(*value) || *value == 0) return value;
   const std::string shifted = ShiftedDecimal(number, shift);
@@ -312,45 +319,109 @@ std::size_t ExtraIndex(std::string_view key) {
   return kExtraParameterCount;
 }
 
-// Counts lines up to increasing offsets of one text.
+// Every attribute the reader takes, each once.
+constexpr std::string_view kDatabaseAttributes[] = {
+    "vendor", "model", "qts", "vas", "fs", "qes", "pe",
+    "sd",     "xmax",  "qms", "re",  "le", "bl",  "spl",
+};
+constexpr std::size_t kDatabaseAttributeCount = std::size(kDatabaseAttributes);
+
+constexpr std::size_t AttributeSlot(std::string_view name) {
+  for (std::size_t i = 0; i < kDatabaseAttributeCount; ++i) {
+    if (kDatabaseAttributes[i] == name) return i;
+  }
+  return kDatabaseAttributeCount;
+}
+
+// The values of a speaker's attributes that the reader takes, null for those it lacks: each
+// attribute's first, as xml_node::attribute finds it, in one pass over the element's attributes
+// rather than one for each name.
+using SpeakerValues = std::array<const char*, kDatabaseAttributeCount>;
+
+void CollectSpeakerValues(const pugi::xml_node& speaker, SpeakerValues& values) {
+  values.fill(nullptr);
+  for (pugi::xml_attribute attribute = speaker.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    const std::size_t slot = AttributeSlot(attribute.name());
+    if (slot < kDatabaseAttributeCount && values[slot] == nullptr) values[slot] = attribute.value();
+  }
+}
+
+// Counts lines up to increasing offsets of one text, from where its line breaks were before the
+// text was parsed in place (which writes over some of them): one bit a byte.
 class LineCounter {
  public:
-  explicit LineCounter(std::string_view text) : m_text(text) {}
+  explicit LineCounter(std::string_view text)
+      : m_size(text.size()), m_breaks((text.size() + kBits - 1) / kBits) {
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data();
+         (at = static_cast<const char*>(
+              std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+      const auto offset = static_cast<std::size_t>(at - text.data());
+      m_breaks[offset / kBits] |= std::uint64_t{1} << (offset % kBits);
+    }
+  }
   std::size_t LineAt(std::ptrdiff_t offset) {
     const auto end =
-        std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), m_text.size());
-    if (end < m_at) return m_line;
-    m_line += static_cast<std::size_t>(
-        std::count(m_text.begin() + static_cast<std::ptrdiff_t>(m_at),
-                   m_text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-    m_at = end;
+        std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), m_size);
+    while (m_at < end) {
+      const std::size_t word = m_at / kBits;
+      const std::size_t stop = std::min(end, (word + 1) * kBits);
+      std::uint64_t bits = m_breaks[word] >> (m_at % kBits);
+      if (stop - m_at < kBits) bits &= (std::uint64_t{1} << (stop - m_at)) - 1;
+      m_line += static_cast<std::size_t>(std::popcount(bits));
+      m_at = stop;
+    }
     return m_line;
   }
 
  private:
-  std::string_view m_text;
+  static constexpr std::size_t kBits = 64;
+  std::size_t m_size;
+  std::vector<std::uint64_t> m_breaks;
   std::size_t m_at = 0;
   std::size_t m_line = 1;
 };
 
-Driver DatabaseDriver(const pugi::xml_node& speaker, std::string where) {
-  Driver driver;
-  driver.maker = speaker.attribute("vendor").value();
-  driver.model = speaker.attribute("model").value();
-  driver.origin = std::move(where);
+// The driver of `speaker`, at `line` of the database `shownName`, into `driver`: every field of
+// it overwritten, its strings' room reused, so that a batch makes its drivers without
+// allocating.
+void FillDatabaseDriver(const pugi::xml_node& speaker, std::string_view shownName, std::size_t line,
+                        Driver& driver) {
+  SpeakerValues values;
+  CollectSpeakerValues(speaker, values);
+  const auto valueOf = [&values](std::string_view attribute) {
+    return values[AttributeSlot(attribute)];
+  };
+  const auto textOf = [&valueOf](std::string_view attribute) {
+    const char* value = valueOf(attribute);
+    return value == nullptr ? "" : value;
+  };
+  driver.maker.assign(textOf("vendor"));
+  driver.model.assign(textOf("model"));
+  std::array<char, 24> digits{};
+  const auto printed = std::to_chars(digits.data(), digits.data() + digits.size(), line);
+  driver.origin.assign(shownName).append(":").append(digits.data(), printed.ptr);
   driver.layer.units = UnitSystem::kMetric;
+  for (std::optional<GivenValue>& parameter : driver.layer.parameters) parameter.reset();
+  driver.layer.vb.reset();
+  driver.layer.analysis = {};
+  driver.layer.panels = {};
+  driver.extra.fill(std::nullopt);
+  driver.faults.clear();
   for (const DatabaseField& field : kDatabaseFields) {
-    const pugi::xml_attribute attribute = speaker.attribute(field.attribute);
+    const char* text = valueOf(field.attribute);
     std::string why;
-    const auto value = FileNumber(attribute.value());
-    if (!attribute) {
+    const auto value = FileNumber(text == nullptr ? "" : text);
+    if (text == nullptr) {
       why = "missing";
     } else if (!value) {
-      why = "not a number, found " + QuotedText(attribute.value());
+      why = "not a number, found " + QuotedText(text);
     } else if (*value == 0) {
       why = "0 (not given)";
     } else if (field.parameter == kDiameterIndex && *value < 0) {
-      why = "not an area, found " + QuotedText(attribute.value());
+      why = "not an area, found " + QuotedText(text);
     }
     if (!why.empty()) {
       const std::string origin =
@@ -363,30 +434,34 @@ Driver DatabaseDriver(const pugi::xml_node& speaker, std::string where) {
     driver.layer.parameters[field.parameter] = GivenValue{metric, field.attribute};
   }
   for (const DatabaseExtra& extra : kDatabaseExtras) {
-    const auto value = FileNumber(speaker.attribute(extra.attribute).value(), extra.toSi);
+    const auto value = FileNumber(textOf(extra.attribute), extra.toSi);
     if (value && *value != 0) driver.extra[ExtraIndex(extra.key)] = *value;
   }
-  return driver;
 }
 
 }  // namespace
 
 struct DriverDatabase::Document {
+  std::string text;  // parsed in place: the tree's names and values point into it
   pugi::xml_document document;
   std::string shownName;
   std::vector<pugi::xml_node> speakers;
   std::vector<std::size_t> lines;  // each speaker's line
 };
 
-DriverDatabase::DriverDatabase(std::string_view text, const std::string& sourceName)
+DriverDatabase::DriverDatabase(std::string text, const std::string& sourceName)
     : m_document(std::make_unique<Document>()) {
   Document& d = *m_document;
+  d.text = std::move(text);
   d.shownName = ShownText(sourceName);
-  // parse_default reads no DOCTYPE into the tree and expands no entity beyond the predefined
-  // five and character references; pugixml never opens a DTD or an external entity.
-  const pugi::xml_parse_result result =
-      d.document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-  LineCounter lines(text);
+  LineCounter lines(d.text);
+  // Parsed where it was read rather than in a copy, with a NUL after it as in the copy that
+  // load_buffer would make, so that a text reads and fails as it would there (a text that ends
+  // in '<' too). parse_default reads no DOCTYPE into the tree and expands no entity beyond the
+  // predefined five and character references; pugixml never opens a DTD or an external entity.
+  d.text.push_back('\0');
+  const pugi::xml_parse_result result = d.document.load_buffer_inplace(
+      d.text.data(), d.text.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
     throw InputError(d.shownName + ":" + std::to_string(lines.LineAt(result.offset)) +
                      ": not well-formed XML: " + result.description());
@@ -408,13 +483,18 @@ std::size_t DriverDatabase::Size() const { return m_document->speakers.size(); }
 
 std::size_t DriverDatabase::LineOf(std::size_t i) const { return m_document->lines[i]; }
 
+void DriverDatabase::At(std::size_t i, Driver& driver) const {
+  FillDatabaseDriver(m_document->speakers[i], m_document->shownName, m_document->lines[i], driver);
+}
+
 Driver DriverDatabase::At(std::size_t i) const {
-  return DatabaseDriver(m_document->speakers[i],
-                        m_document->shownName + ":" + std::to_string(m_document->lines[i]));
+  Driver driver;
+  At(i, driver);
+  return driver;
 }
 
 std::vector<Driver> ParseDriverDatabase(std::string_view text, const std::string& sourceName) {
-  const DriverDatabase database(text, sourceName);
+  const DriverDatabase database(std::string(text), sourceName);
   std::vector<Driver> drivers;
   drivers.reserve(database.Size());
   for (std::size_t i = 0; i < database.Size(); ++i) drivers.push_back(database.At(i));

@@ -81,7 +81,8 @@ std::vector<Driver> ParseDriverDatabase(std::string_view text, const std::string
 // threads at once: it only reads the document. Throws as ParseDriverDatabase.
 class DriverDatabase {
  public:
-  DriverDatabase(std::string_view text, const std::string& sourceName);
+  // The database holds `text` and parses it where it lies, without a copy.
+  DriverDatabase(std::string text, const std::string& sourceName);
   ~DriverDatabase();
   DriverDatabase(const DriverDatabase&) = delete;
   DriverDatabase& operator=(const DriverDatabase&) = delete;
@@ -89,6 +90,8 @@ class DriverDatabase {
   std::size_t Size() const;
   // The i-th driver, as ParseDriverDatabase gives it, and the line of its element.
   Driver At(std::size_t i) const;
+  // The same into `driver`, every field overwritten and its strings' room reused.
+  void At(std::size_t i, Driver& driver) const;
   std::size_t LineOf(std::size_t i) const;
 
  private:
