@@ -83,21 +83,33 @@ std::string ShiftedDecimal(std::string_view text, int shift) {
 // the window's reading rules: a decimal comma stands for the point when the text has no point
 // ("0,3243"); blank space around it is allowed; the value is the one its text in the window's
 // unit reads as.
+constexpr bool IsFileBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::optional<double> FileNumber(std::string_view text, int shift = 0) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  std::size_t first = 0;
+  while (first < text.size() && IsFileBlank(text[first])) ++first;
+  if (first == text.size()) return std::nullopt;
+  std::size_t last = text.size();
+  while (IsFileBlank(text[last - 1])) --last;
+  text = text.substr(first, last - first);
   // The window reads the start of a longer text only; a file's value is read whole.
   constexpr std::size_t kLongestNumber = 31;
   if (text.size() > kLongestNumber) return std::nullopt;
-  // A copy on the stack: a database's 10^6 values are read without an allocation.
+  // A copy on the stack, so that a database's 10^6 values are read without an allocation.
   std::array<char, kLongestNumber> buffer{};
-  std::copy(text.begin(), text.end(), buffer.begin());
-  const std::string_view number(buffer.data(), text.size());
-  if (number.find('.') == std::string_view::npos &&
-      std::count(number.begin(), number.end(), ',') == 1) {
-    *std::find(buffer.begin(), buffer.end(), ',') = '.';
+  bool point = false;
+  std::size_t commas = 0;
+  std::size_t comma = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    buffer[i] = text[i];
+    point = point || text[i] == '.';
+    if (text[i] == ',') {
+      ++commas;
+      comma = i;
+    }
   }
+  if (!point && commas == 1) buffer[comma] = '.';
+  const std::string_view number(buffer.data(), text.size());
   const auto value = ParseDouble(number);
   if (!value || shift == 0 || !std::isfinite(*value) || *value == 0) return value;
   const std::string shifted = ShiftedDecimal(number, shift);
@@ -312,7 +324,7 @@ constexpr DatabaseExtra kDatabaseExtras[] = {
 };
 // clang-format on
 
-std::size_t ExtraIndex(std::string_view key) {
+constexpr std::size_t ExtraIndex(std::string_view key) {
   for (std::size_t i = 0; i < kExtraParameterCount; ++i) {
     if (kExtraParameters[i].key == key) return i;
   }
@@ -326,12 +338,59 @@ constexpr std::string_view kDatabaseAttributes[] = {
 };
 constexpr std::size_t kDatabaseAttributeCount = std::size(kDatabaseAttributes);
 
+// A name of at most 8 bytes as one number, its bytes in order from the lowest; 0 for a longer
+// one, which no attribute of the reader's has. Names compare as these numbers.
+constexpr std::size_t kShortNameBytes = 8;
+constexpr std::uint64_t ShortNameKey(std::string_view name) {
+  if (name.empty() || name.size() > kShortNameBytes) return 0;
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  return key;
+}
+// The key of a NUL-terminated name, without reading more than one byte past 8.
+std::uint64_t ShortNameKey(const char* name) {
+  std::size_t size = 0;
+  while (size <= kShortNameBytes && name[size] != '\0') ++size;
+  return ShortNameKey(std::string_view(name, size));
+}
+
+constexpr auto kDatabaseAttributeKeys = [] {
+  std::array<std::uint64_t, kDatabaseAttributeCount> keys{};
+  for (std::size_t i = 0; i < kDatabaseAttributeCount; ++i) {
+    keys[i] = ShortNameKey(kDatabaseAttributes[i]);
+  }
+  return keys;
+}();
+
 constexpr std::size_t AttributeSlot(std::string_view name) {
   for (std::size_t i = 0; i < kDatabaseAttributeCount; ++i) {
     if (kDatabaseAttributes[i] == name) return i;
   }
   return kDatabaseAttributeCount;
 }
+
+// Each field's and extra's slot among kDatabaseAttributes.
+template <std::size_t N, typename Entry>
+constexpr std::array<std::size_t, N> SlotsOf(const Entry (&entries)[N]) {
+  std::array<std::size_t, N> slots{};
+  for (std::size_t i = 0; i < N; ++i) slots[i] = AttributeSlot(entries[i].attribute);
+  return slots;
+}
+constexpr auto kFieldSlots = SlotsOf(kDatabaseFields);
+constexpr auto kExtraSlots = SlotsOf(kDatabaseExtras);
+constexpr std::size_t kVendorSlot = AttributeSlot("vendor");
+constexpr std::size_t kModelSlot = AttributeSlot("model");
+static_assert(std::ranges::all_of(kFieldSlots, [](auto s) { return s < kDatabaseAttributeCount; }));
+// Each extra's index in Driver::extra.
+constexpr auto kExtraIndexes = [] {
+  std::array<std::size_t, std::size(kDatabaseExtras)> indexes{};
+  for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = ExtraIndex(kDatabaseExtras[i].key);
+  return indexes;
+}();
+static_assert(std::ranges::all_of(kExtraIndexes, [](auto i) { return i < kExtraParameterCount; }));
+static_assert(std::ranges::all_of(kExtraSlots, [](auto s) { return s < kDatabaseAttributeCount; }));
 
 // The values of a speaker's attributes that the reader takes, null for those it lacks: each
 // attribute's first, as xml_node::attribute finds it, in one pass over the element's attributes
@@ -342,8 +401,13 @@ void CollectSpeakerValues(const pugi::xml_node& speaker, SpeakerValues& values) 
   values.fill(nullptr);
   for (pugi::xml_attribute attribute = speaker.first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
-    const std::size_t slot = AttributeSlot(attribute.name());
-    if (slot < kDatabaseAttributeCount && values[slot] == nullptr) values[slot] = attribute.value();
+    const std::uint64_t key = ShortNameKey(attribute.name());
+    if (key == 0) continue;
+    for (std::size_t slot = 0; slot < kDatabaseAttributeCount; ++slot) {
+      if (kDatabaseAttributeKeys[slot] != key) continue;
+      if (values[slot] == nullptr) values[slot] = attribute.value();
+      break;
+    }
   }
 }
 
@@ -391,29 +455,32 @@ void FillDatabaseDriver(const pugi::xml_node& speaker, std::string_view shownNam
                         Driver& driver) {
   SpeakerValues values;
   CollectSpeakerValues(speaker, values);
-  const auto valueOf = [&values](std::string_view attribute) {
-    return values[AttributeSlot(attribute)];
+  const auto textOf = [&values](std::size_t slot) {
+    return values[slot] == nullptr ? "" : values[slot];
   };
-  const auto textOf = [&valueOf](std::string_view attribute) {
-    const char* value = valueOf(attribute);
-    return value == nullptr ? "" : value;
-  };
-  driver.maker.assign(textOf("vendor"));
-  driver.model.assign(textOf("model"));
+  driver.maker.assign(textOf(kVendorSlot));
+  driver.model.assign(textOf(kModelSlot));
   std::array<char, 24> digits{};
   const auto printed = std::to_chars(digits.data(), digits.data() + digits.size(), line);
   driver.origin.assign(shownName).append(":").append(digits.data(), printed.ptr);
   driver.layer.units = UnitSystem::kMetric;
   for (std::optional<GivenValue>& parameter : driver.layer.parameters) parameter.reset();
-  driver.layer.vb.reset();
-  driver.layer.analysis = {};
-  driver.layer.panels = {};
+  // Copied from an empty layer rather than assigned a new one, which would clear a temporary
+  // of some 700 bytes first.
+  static const InputLayer kEmptyLayer;
+  driver.layer.vb = kEmptyLayer.vb;
+  driver.layer.analysis = kEmptyLayer.analysis;
+  driver.layer.panels = kEmptyLayer.panels;
   driver.extra.fill(std::nullopt);
   driver.faults.clear();
-  for (const DatabaseField& field : kDatabaseFields) {
-    const char* text = valueOf(field.attribute);
+  // The numbers of the attributes read so far (sd is both a field and an extra).
+  std::array<std::optional<double>, kDatabaseAttributeCount> numbers;
+  for (std::size_t f = 0; f < std::size(kDatabaseFields); ++f) {
+    const DatabaseField& field = kDatabaseFields[f];
+    const char* text = values[kFieldSlots[f]];
     std::string why;
     const auto value = FileNumber(text == nullptr ? "" : text);
+    numbers[kFieldSlots[f]] = value;
     if (text == nullptr) {
       why = "missing";
     } else if (!value) {
@@ -433,9 +500,12 @@ void FillDatabaseDriver(const pugi::xml_node& speaker, std::string_view shownNam
     // The attribute's name is short enough to be held without an allocation.
     driver.layer.parameters[field.parameter] = GivenValue{metric, field.attribute};
   }
-  for (const DatabaseExtra& extra : kDatabaseExtras) {
-    const auto value = FileNumber(textOf(extra.attribute), extra.toSi);
-    if (value && *value != 0) driver.extra[ExtraIndex(extra.key)] = *value;
+  for (std::size_t e = 0; e < std::size(kDatabaseExtras); ++e) {
+    const DatabaseExtra& extra = kDatabaseExtras[e];
+    const std::size_t slot = kExtraSlots[e];
+    const bool known = extra.toSi == 0 && std::ranges::find(kFieldSlots, slot) != kFieldSlots.end();
+    const auto value = known ? numbers[slot] : FileNumber(textOf(slot), extra.toSi);
+    if (value && *value != 0) driver.extra[kExtraIndexes[e]] = *value;
   }
 }
 
