@@ -323,7 +323,7 @@ BatchCounts RunDriverBatch(BatchInput input, const std::string& path, const Inpu
     drivers.count = database->Size();
     drivers.at = [&database](std::size_t i, Entry& entry) {
       if (!entry.driver) entry.driver.emplace();
-      database->At(i, *entry.driver);
+      database->At(i, *entry.driver, false);
       entry.line = database->LineOf(i);
     };
   } else {

@@ -452,7 +452,7 @@ class LineCounter {
 // it overwritten, its strings' room reused, so that a batch makes its drivers without
 // allocating.
 void FillDatabaseDriver(const pugi::xml_node& speaker, std::string_view shownName, std::size_t line,
-                        Driver& driver) {
+                        bool extra, Driver& driver) {
   SpeakerValues values;
   CollectSpeakerValues(speaker, values);
   const auto textOf = [&values](std::size_t slot) {
@@ -500,11 +500,13 @@ void FillDatabaseDriver(const pugi::xml_node& speaker, std::string_view shownNam
     // The attribute's name is short enough to be held without an allocation.
     driver.layer.parameters[field.parameter] = GivenValue{metric, field.attribute};
   }
+  if (!extra) return;
   for (std::size_t e = 0; e < std::size(kDatabaseExtras); ++e) {
-    const DatabaseExtra& extra = kDatabaseExtras[e];
+    const DatabaseExtra& extraField = kDatabaseExtras[e];
     const std::size_t slot = kExtraSlots[e];
-    const bool known = extra.toSi == 0 && std::ranges::find(kFieldSlots, slot) != kFieldSlots.end();
-    const auto value = known ? numbers[slot] : FileNumber(textOf(slot), extra.toSi);
+    const bool known =
+        extraField.toSi == 0 && std::ranges::find(kFieldSlots, slot) != kFieldSlots.end();
+    const auto value = known ? numbers[slot] : FileNumber(textOf(slot), extraField.toSi);
     if (value && *value != 0) driver.extra[kExtraIndexes[e]] = *value;
   }
 }
@@ -553,8 +555,9 @@ std::size_t DriverDatabase::Size() const { return m_document->speakers.size(); }
 
 std::size_t DriverDatabase::LineOf(std::size_t i) const { return m_document->lines[i]; }
 
-void DriverDatabase::At(std::size_t i, Driver& driver) const {
-  FillDatabaseDriver(m_document->speakers[i], m_document->shownName, m_document->lines[i], driver);
+void DriverDatabase::At(std::size_t i, Driver& driver, bool extra) const {
+  FillDatabaseDriver(m_document->speakers[i], m_document->shownName, m_document->lines[i], extra,
+                     driver);
 }
 
 Driver DriverDatabase::At(std::size_t i) const {

@@ -90,8 +90,9 @@ class DriverDatabase {
   std::size_t Size() const;
   // The i-th driver, as ParseDriverDatabase gives it, and the line of its element.
   Driver At(std::size_t i) const;
-  // The same into `driver`, every field overwritten and its strings' room reused.
-  void At(std::size_t i, Driver& driver) const;
+  // The same into `driver`, every field overwritten and its strings' room reused; without the
+  // extra parameters (all left empty) when `extra` is false, for a batch, whose rows read none.
+  void At(std::size_t i, Driver& driver, bool extra = true) const;
   std::size_t LineOf(std::size_t i) const;
 
  private:
