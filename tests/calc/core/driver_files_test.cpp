@@ -213,6 +213,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, DatabaseTest, testing::Values(
         }()),
         {{0.342, 186.16, kNone, 0.353, 500, kDiameterOfSd, 6}},
         {{"db.xml:15: \"&lol9; x\": fs: not a number, found \"&lol9;\"; give --fs"}}},
+    // The parser writes over the line break after an element's or an attribute's name and
+    // turns one in a value into a space: the lines are those of the text as read.
+    DatabaseCase{"LinesOfBreaksTheParserWritesOver", Database(
+        "<speaker\nvendor\n=\"A\nB\" model=\"&amp;\n&#10;\" fs=\"24\" qts=\"0.342\"\n"
+        "qes=\"0.353\" vas=\"186.16\" sd=\"0.0725\" xmax=\"6\"\n/>\n"
+        "<speaker vendor=\"C\" model=\"D\" fs=\"24\" qts=\"0.342\" qes=\"0.353\" vas=\"186.16\" "
+        "sd=\"0.0725\" xmax=\"6\"/>\n"),
+        {{0.342, 186.16, 24, 0.353, kNone, kDiameterOfSd, 6},
+         {0.342, 186.16, 24, 0.353, kNone, kDiameterOfSd, 6}},
+        {{"db.xml:3: \"A B & \\x0a\": pe: missing; give --pmax"},
+         {"db.xml:10: \"C D\": pe: missing; give --pmax"}}},
+    // An attribute given twice counts as its first; names that only look like the fields' (a
+    // prefix of one, one with more after it, longer than any) are no fields.
+    DatabaseCase{"RepeatedAndLookalikeAttributes", Database(
+        "<speaker vendor=\"A\" model=\"B\" fs=\"24\" fs=\"30\" qts=\"0.342\" qes=\"0.353\" "
+        "vas=\"186.16\" sd=\"0.0725\" xmax=\"6\" pe=\"500\" pe=\"0\"/>\n"
+        "<speaker vendor=\"C\" model=\"D\" f=\"24\" fsx=\"24\" q=\"0.342\" qtsqtsqts=\"0.342\" "
+        "qes=\"0.353\" vas=\"186.16\" sd=\"0.0725\" xmax=\"6\" xmaxxmax=\"6\" pe=\"500\"/>\n"),
+        {{0.342, 186.16, 24, 0.353, 500, kDiameterOfSd, 6},
+         {kNone, 186.16, kNone, 0.353, 500, kDiameterOfSd, 6}},
+        {{}, {"db.xml:4: \"C D\": qts: missing; give --qts",
+              "db.xml:4: \"C D\": fs: missing; give --fs"}}},
+    // Blank space around a number is allowed; a number is read whole up to 31 characters, a
+    // comma is the point only in a number with one comma and no point.
+    DatabaseCase{"NumberTexts", Database(
+        "<speaker vendor=\"A\" model=\"B\" fs=\" \t24 \" qts=\"0.34200000000000000000000000000\" "
+        "qes=\"0.353000000000000000000000000000\" vas=\"1,2,3\" sd=\"0.0725,0\" xmax=\"6,\" "
+        "pe=\"5.0,0\"/>\n"),
+        {{0.342, kNone, 24, kNone, kNone, kNone, 6}},
+        {{"db.xml:3: \"A B\": vas: not a number, found \"1,2,3\"; give --vas",
+          "db.xml:3: \"A B\": qes: not a number, found \"0.353000000000000000000000000000\"; "
+          "give --qes",
+          "db.xml:3: \"A B\": pe: not a number, found \"5.0,0\"; give --pmax",
+          "db.xml:3: \"A B\": sd: not a number, found \"0.0725,0\"; give --diameter"}}},
     DatabaseCase{"NestedElementsAreNoDrivers", Database(
         [] {
           std::string nested;
@@ -241,6 +275,54 @@ TEST(DriverDatabase, OpensNoExternalEntity) {
       std::vector<std::string>{"db.xml:4: \"A B\": fs: not a number, found \"&fs;\"; give --fs"});
 }
 
+// A driver made into one that held another (with faults, extra parameters and values a
+// database never gives) is the driver made afresh, with or without its extra parameters.
+TEST(DriverDatabase, ADriverMadeIntoAnotherIsMadeAfresh) {
+  const DriverDatabase database(
+      Database(kSpeaker +
+               "<speaker vendor=\"Bad\" model=\"One with a name longer than a short string\" "
+               "fs=\"30\" qts=\"0\" le=\"2\" xmax=\"4\"/>\n<speaker/>\n" +
+               kSpeaker),
+      "db.xml");
+  const auto expectSame = [](const Driver& actual, const Driver& expected, bool extra) {
+    EXPECT_EQ(actual.maker, expected.maker);
+    EXPECT_EQ(actual.model, expected.model);
+    EXPECT_EQ(actual.origin, expected.origin);
+    EXPECT_EQ(actual.layer.units, expected.layer.units);
+    for (std::size_t p = 0; p < kParameterCount; ++p) {
+      const auto& a = actual.layer.parameters[p];
+      const auto& e = expected.layer.parameters[p];
+      ASSERT_EQ(a.has_value(), e.has_value()) << kParameters[p].key;
+      if (a) {
+        EXPECT_EQ(a->value, e->value) << kParameters[p].key;
+        EXPECT_EQ(a->origin, e->origin) << kParameters[p].key;
+      }
+    }
+    EXPECT_FALSE(actual.layer.vb);
+    EXPECT_FALSE(actual.layer.analysis.re);
+    EXPECT_FALSE(actual.layer.panels.thickness);
+    for (std::size_t i = 0; i < kExtraParameterCount; ++i) {
+      EXPECT_EQ(actual.extra[i], extra ? expected.extra[i] : std::nullopt)
+          << kExtraParameters[i].key;
+    }
+    EXPECT_EQ(FaultsOf(actual), FaultsOf(expected));
+  };
+  for (std::size_t before = 0; before < database.Size(); ++before) {
+    for (std::size_t i = 0; i < database.Size(); ++i) {
+      for (const bool extra : {true, false}) {
+        SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(i) +
+                     (extra ? "" : " without extras"));
+        Driver driver = database.At(before);
+        driver.layer.vb = GivenValue{40, "vb"};
+        driver.layer.analysis.re = GivenValue{6, "re"};
+        driver.layer.panels.thickness = GivenValue{19, "thickness"};
+        database.At(i, driver, extra);
+        expectSame(driver, database.At(i), extra);
+      }
+    }
+  }
+}
+
 struct RefusedDatabaseCase {
   const char* name;
   std::string text;
@@ -265,6 +347,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedDatabaseTest, testing::Values(
         "db.xml:1: not well-formed XML: No document element found"},
     RefusedDatabaseCase{"Unclosed", "<speakers>\n<speaker fs=\"1\">\n",
         "db.xml:2: not well-formed XML: Start-end tags mismatch"},
+    RefusedDatabaseCase{"UnclosedAfterBreaksTheParserWritesOver",
+        "<speakers\n>\n<speaker\nfs\n=\"1\n\"\n>\n<speaker x=\"1\"\n",
+        "db.xml:8: not well-formed XML: Error parsing start element tag"},
+    RefusedDatabaseCase{"EndsInAnOpenBracket", "<speakers/>\n<",
+        "db.xml:2: not well-formed XML: Could not determine tag type"},
     RefusedDatabaseCase{"OtherDocument", "<drivers/>", "db.xml: not a driver database (expected "
         "<speakers>, found <drivers>)"}),
     [](const auto& info) { return std::string(info.param.name); });
