@@ -2,7 +2,9 @@
 // the XML database reader. Each either refuses them with a message that names the file (and
 // holds no control character) or gives drivers whose faults name the file too; every driver's
 // values are then written as a .wdr file, which must read back as the same values, bit for
-// bit, NaN for NaN. A database's drivers are listed as --find's table, which holds no control
+// bit, NaN for NaN. Each database driver made again into one driver reused for them all (as the
+// batch makes them), with and without the extra parameters, must be the driver made afresh. A
+// database's drivers are listed as --find's table, which holds no control
 // character but its line ends; and the input's first line is read as a --where expression,
 // which is read or refused with a message that holds no control character either.
 //
@@ -75,6 +77,30 @@ void CheckDriver(std::string_view input, const Driver& driver) {
   }
 }
 
+// `reused` as made into a driver that held others is `fresh`, its extra parameters empty when
+// not asked for.
+void CheckReused(std::string_view input, const Driver& reused, const Driver& fresh, bool extra) {
+  bool same = reused.maker == fresh.maker && reused.model == fresh.model &&
+              reused.origin == fresh.origin && reused.layer.units == fresh.layer.units &&
+              reused.faults.size() == fresh.faults.size();
+  for (std::size_t i = 0; same && i < fresh.faults.size(); ++i) {
+    same = reused.faults[i].parameter == fresh.faults[i].parameter &&
+           reused.faults[i].message == fresh.faults[i].message;
+  }
+  for (std::size_t p = 0; same && p < kParameterCount; ++p) {
+    const auto& a = reused.layer.parameters[p];
+    const auto& b = fresh.layer.parameters[p];
+    same = a.has_value() == b.has_value() &&
+           (!a || (Same(a->value, b->value) && a->origin == b->origin));
+  }
+  for (std::size_t i = 0; same && i < kExtraParameterCount; ++i) {
+    const auto& a = reused.extra[i];
+    const auto& b = fresh.extra[i];
+    same = extra ? a.has_value() == b.has_value() && (!a || Same(*a, *b)) : !a;
+  }
+  if (!same) Disagree(input, "a reused driver differs from a fresh one: " + fresh.origin);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,6 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::vector<Driver> drivers = ParseDriverDatabase(input, kName);
     for (const Driver& driver : drivers) CheckDriver(input, driver);
+    const DriverDatabase database{std::string(input), kName};
+    Driver reused;
+    for (std::size_t i = 0; i < database.Size(); ++i) {
+      const bool extra = i % 2 == 1;
+      database.At(i, reused, extra);
+      CheckReused(input, reused, drivers[i], extra);
+    }
     CheckPrintable(input, DriverTable(FindDrivers(drivers, "", {}, UnitSystem::kEnglish),
                                       UnitSystem::kEnglish));
   } catch (const InputError& error) {
