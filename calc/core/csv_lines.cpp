@@ -19,15 +19,26 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
   return at;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kTops = 0x8080808080808080;
+constexpr std::uint64_t kCommas = kOnes * ',';
+constexpr std::uint64_t kQuotes = kOnes * '"';
+
+// The top bit of each byte of `word` that is `pattern`'s byte, and no other: the exclusive or
+// makes those bytes zero, and adding 0x7F to each byte's low seven bits carries into its top
+// bit exactly when the byte is not zero (no byte carries into the next).
+std::uint64_t MatchingBytes(std::uint64_t word, std::uint64_t pattern) {
+  constexpr std::uint64_t kLows = ~kTops;
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
 // The first comma in text from `at` on, or text's size. Eight bytes at a time: a byte of the
 // word that is a comma becomes zero after the exclusive or, and the lowest byte whose top bit
 // then survives (x - 0x01..) & ~x & 0x80.. is the first zero byte (borrows run only upwards,
 // so they mark bytes above it, never below).
 std::size_t FindComma(std::string_view text, std::size_t at) {
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kTops = 0x8080808080808080;
-    constexpr std::uint64_t kCommas = kOnes * ',';
     for (; at + 8 <= text.size(); at += 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, text.data() + at, 8);
@@ -61,11 +72,46 @@ std::uint64_t CountLineEnds(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A line that holds no quote is its fields between the commas, each with its blanks: what the
+// rules below give it too. Eight bytes at a time, each word's commas and quotes found together;
+// false, with `fields` part-filled, at the first quote.
+bool SplitUnquotedLine(std::string_view line, std::vector<std::string_view>& fields) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const char* const data = line.data();
+  std::size_t start = 0;  // of the field being read
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + at, 8);
+    if (MatchingBytes(word, kQuotes) != 0) return false;
+    for (std::uint64_t commas = MatchingBytes(word, kCommas); commas != 0; commas &= commas - 1) {
+      const std::size_t comma = at + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
+      fields.emplace_back(data + start, comma - start);
+      start = comma + 1;
+    }
+  }
+  for (; at < line.size(); ++at) {
+    if (data[at] == '"') return false;
+    if (data[at] == ',') {
+      fields.emplace_back(data + start, at - start);
+      start = at + 1;
+    }
+  }
+  fields.emplace_back(data + start, line.size() - start);
+  return true;
+}
+
+}  // namespace
+
 std::string_view SplitCsvLine(std::string_view line, std::vector<std::string_view>& fields,
                               std::string& unquoted) {
   fields.clear();
   unquoted.clear();
   unquoted.reserve(line.size());
+  if (SplitUnquotedLine(line, fields)) return {};
+  fields.clear();
   std::size_t at = 0;
   while (true) {
     const std::size_t start = SkipBlanks(line, at);
