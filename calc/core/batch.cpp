@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -149,29 +150,65 @@ struct RowLine {
 };
 
 // Runs rows on top of the base inputs, one at a time, reusing its buffers: each thread has its
-// own. A row's values are typed over the base's as options over a design file.
+// own. A row's values are typed over the base's as options over a design file. Every row that
+// is run gives every column, so the columns are applied over the base once, here, with their
+// names as the values' origins, and a row then only writes its values where they go.
 class RowRunner {
  public:
   RowRunner(const std::vector<BatchColumn>& columns, const RunInputs& base,
             const BatchSettings& settings)
-      : m_columns(columns), m_base(base), m_settings(settings) {
-    m_outcome->inputs = base;
+      : m_columns(columns), m_settings(settings), m_targets(columns.size(), nullptr) {
+    RunInputs& inputs = m_outcome->inputs;
+    inputs = base;
+    InputLayer layer;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const BatchColumn& column = columns[i];
       if (column.kind == BatchColumn::Kind::kName) {
         m_nameColumn = i;
       } else if (column.kind == BatchColumn::Kind::kParameter) {
-        m_layer.parameters[column.parameter] = GivenValue{0, column.heading};
+        layer.parameters[column.parameter] = GivenValue{0, column.heading};
       } else if (column.kind == BatchColumn::Kind::kVb) {
-        m_layer.vb = GivenValue{0, column.heading};
+        layer.vb = GivenValue{0, column.heading};
       } else if (column.kind == BatchColumn::Kind::kAnalysisNumber) {
-        m_layer.analysis.*kAnalysisNumbers[column.parameter].member = GivenValue{0, column.heading};
+        layer.analysis.*kAnalysisNumbers[column.parameter].member = GivenValue{0, column.heading};
       } else if (column.kind == BatchColumn::Kind::kPanel) {
-        m_layer.panels.*kPanelKeys[column.parameter].member = GivenValue{0, column.heading};
+        layer.panels.*kPanelKeys[column.parameter].member = GivenValue{0, column.heading};
+      } else if (column.kind == BatchColumn::Kind::kIsobaric) {
+        layer.analysis.isobaric = false;
       }
     }
+    ApplyLayer(layer, inputs);
+    // The run may change the record's parameters (an inverse run's Qtc); each row starts again
+    // from these. Nothing else of the inputs is written by a run.
+    for (std::size_t p = 0; p < kParameterCount; ++p) {
+      m_parameters[p] = inputs.record.*kParameters[p].member;
+    }
+    // The layer gave each value column its value in the inputs: the optionals hold a value.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const BatchColumn& column = columns[i];
+      switch (column.kind) {
+        case BatchColumn::Kind::kParameter:
+          m_targets[i] = &(inputs.record.*kParameters[column.parameter].member);
+          break;
+        case BatchColumn::Kind::kVb:
+          m_targets[i] = &inputs.vb->value;
+          break;
+        case BatchColumn::Kind::kAnalysisNumber:
+          m_targets[i] = &(inputs.analysis.*kAnalysisNumbers[column.parameter].member)->value;
+          break;
+        case BatchColumn::Kind::kPanel:
+          m_targets[i] = &(inputs.panels.*kPanelKeys[column.parameter].member)->value;
+          break;
+        default:
+          break;
+      }
+    }
+    // NOLINTEND(bugprone-unchecked-optional-access)
     m_analysis = base.analysis.Any() || HasAnalysisColumn(columns);
   }
+  RowRunner(const RowRunner&) = delete;
+  RowRunner& operator=(const RowRunner&) = delete;
 
   // Appends the result row of `line` (its text `text`) to `out`.
   BatchRowStatus Run(const RowLine& line, std::string_view text, std::string& out,
@@ -215,12 +252,9 @@ class RowRunner {
   // Reads the fields into the inputs and runs them; nullptr, with `message`, for a bad row.
   const RunOutcome* RunFields(std::string_view& name, std::string& message) {
     RunInputs& inputs = m_outcome->inputs;
-    for (const ParameterInfo& parameter : kParameters) {
-      inputs.record.*parameter.member = m_base.record.*parameter.member;
+    for (std::size_t p = 0; p < kParameterCount; ++p) {
+      inputs.record.*kParameters[p].member = m_parameters[p];
     }
-    inputs.vb = m_base.vb;
-    inputs.panels = m_base.panels;
-    if (m_analysis) inputs.analysis = m_base.analysis;
     const auto fault = [&message](const std::string& text) {
       if (!message.empty()) message += "; ";
       message += text;
@@ -232,8 +266,8 @@ class RowRunner {
         continue;
       }
       if (column.kind == BatchColumn::Kind::kWiring) {
-        m_layer.analysis.wiring = ParseWiring(TrimBlanks(m_fields[i]));
-        if (!m_layer.analysis.wiring) fault(column.heading + ": expected parallel or series");
+        inputs.analysis.wiring = ParseWiring(TrimBlanks(m_fields[i]));
+        if (!inputs.analysis.wiring) fault(column.heading + ": expected parallel or series");
         continue;
       }
       double value = 0;
@@ -241,30 +275,14 @@ class RowRunner {
         fault(column.heading + ": Please enter a number.");
         continue;
       }
-      // The constructor gave each value column its value in the layer, with the column's name.
-      // NOLINTBEGIN(bugprone-unchecked-optional-access)
-      switch (column.kind) {
-        case BatchColumn::Kind::kVb:
-          m_layer.vb->value = value;
-          break;
-        case BatchColumn::Kind::kAnalysisNumber:
-          (m_layer.analysis.*kAnalysisNumbers[column.parameter].member)->value = value;
-          break;
-        case BatchColumn::Kind::kIsobaric:
-          if (value != 0 && value != 1) fault(column.heading + ": expected 1 or 0");
-          m_layer.analysis.isobaric = value == 1;
-          break;
-        case BatchColumn::Kind::kPanel:
-          (m_layer.panels.*kPanelKeys[column.parameter].member)->value = value;
-          break;
-        default:
-          m_layer.parameters[column.parameter]->value = value;
-          break;
+      if (double* const target = m_targets[i]) {
+        *target = value;
+      } else {  // isobaric
+        if (value != 0 && value != 1) fault(column.heading + ": expected 1 or 0");
+        inputs.analysis.isobaric = value == 1;
       }
-      // NOLINTEND(bugprone-unchecked-optional-access)
     }
     if (!message.empty()) return nullptr;
-    ApplyLayer(m_layer, inputs);
     try {
       RunDesignInto(*m_outcome, m_settings.box, CurveWork::kSkipped);
     } catch (const InputError& error) {
@@ -275,11 +293,12 @@ class RowRunner {
   }
 
   const std::vector<BatchColumn>& m_columns;
-  const RunInputs& m_base;
   const BatchSettings& m_settings;
   // Two records with their curves: too large to copy for each row, so kept and reused.
   std::unique_ptr<RunOutcome> m_outcome = std::make_unique<RunOutcome>();
-  InputLayer m_layer;
+  std::array<double, kParameterCount> m_parameters{};  // the record's, before a row's run
+  // Where each column's number goes in the inputs: none for the name, isobaric and wiring.
+  std::vector<double*> m_targets;
   bool m_analysis = false;              // the rows run the analysis and end in its columns
   std::size_t m_nameColumn = SIZE_MAX;  // none
   std::vector<std::string_view> m_fields;

@@ -128,10 +128,12 @@ RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& b
 
 namespace {
 
-// Where the panel thickness came from, for the messages of a box it cannot be built around.
-std::string ThicknessOrigin(const RunOutcome& outcome) {
+// Where the panel thickness came from, for the messages of a box it cannot be built around;
+// not copied, since a batch asks for it on every row.
+const std::string& ThicknessOrigin(const RunOutcome& outcome) {
+  static const std::string kNone;
   const auto& thickness = outcome.inputs.panels.thickness;
-  return thickness ? thickness->origin : std::string();
+  return thickness ? thickness->origin : kNone;
 }
 
 // The run with the analysis: the window's Calculate for the equivalent driver, then the model.
