@@ -292,6 +292,100 @@ TEST(Batch, JsonLinesCarryTheRunsReport) {
                 {"line", 4}, {"name", "C"}, {"status", "bad"}, {"message", "qtc" + kNotANumber}}));
 }
 
+// Rows of one batch, each also run alone, after as many blank lines as bring it to the same
+// line number: every row's result is its own, whatever the rows before it gave, made or failed.
+struct AloneCase {
+  const char* name;
+  InputLayer options;
+  BatchSettings settings;
+  std::string header;
+  std::vector<std::string> rows;
+};
+
+class AloneTest : public testing::TestWithParam<AloneCase> {};
+
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_P(AloneTest, EachRowGivesWhatItGivesAlone) {
+  const AloneCase& c = GetParam();
+  const RunInputs base = ResolveInputs({}, c.options, false);
+  const std::size_t headerLines = c.settings.json ? 0 : 1;
+  std::string input = c.header + "\n";
+  for (const std::string& row : c.rows) input += row + "\n";
+  for (const unsigned threads : {1u, 3u}) {
+    BatchSettings settings = c.settings;
+    settings.threads = threads;
+    settings.chunkRows = 2;
+    const std::vector<std::string> together = OutputLines(Batch(input, settings, base).out);
+    ASSERT_EQ(together.size(), headerLines + c.rows.size());
+    for (std::size_t k = 0; k < c.rows.size(); ++k) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, row " + c.rows[k]);
+      const std::string alone = c.header + "\n" + std::string(k, '\n') + c.rows[k] + "\n";
+      const std::vector<std::string> lines = OutputLines(Batch(alone, settings, base).out);
+      ASSERT_EQ(lines.size(), headerLines + 1);
+      EXPECT_EQ(together[headerLines + k], lines[headerLines]);
+    }
+  }
+}
+
+InputLayer VbOption(double vb, UnitSystem units = UnitSystem::kMetric) {
+  InputLayer options;
+  options.units = units;
+  options.vb = GivenValue{vb, "--vb"};
+  return options;
+}
+
+InputLayer DriveOptions(bool volts) {
+  InputLayer options;
+  (volts ? options.analysis.volts : options.analysis.watts) = GivenValue{10, "--drive"};
+  options.analysis.re = GivenValue{6, "--re"};
+  options.panels.thickness = GivenValue{1.8, "--panel"};
+  return options;
+}
+
+BatchSettings WithBox(bool json = false) {
+  BatchSettings settings;
+  settings.box = BoxRequest{.depth = 30.0f};
+  settings.json = json;
+  return settings;
+}
+
+BatchSettings AsJson() {
+  BatchSettings settings;
+  settings.json = true;
+  return settings;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, AloneTest, testing::Values(
+    AloneCase{"VbColumnGoodAndRefusedBoxes", {}, {}, "name,vb,qts",
+        {"A,50,0.5", "B,0,0.5", "C,-100,0.5", "D,x,0.5", "E,80,0.4", "F,50,0.5", "G,inf,0.3"}},
+    AloneCase{"QtcColumnOverAVbOption", VbOption(40), {}, "fs,qtc,name",
+        {"30,0.8,A", "30,0.342,B", "30,y,C", "20,0.6,D", "30,0,E", "30,0.8,F"}},
+    AloneCase{"VbOptionUnderOtherColumns", VbOption(40), {}, "name,vas,qts",
+        {"A,100,0.4", "B,-30,0.4", "C,100,0.4", "D,100,0.7", "E,100,0.4"}},
+    AloneCase{"VbOptionInEnglishUnitsWithTheBox", VbOption(3000, UnitSystem::kEnglish), WithBox(),
+        "name,fs,panel", {"A,30,0.75", "B,30,-1", "C,30,1e300", "D,25,0.5", "E,30,0.75"}},
+    AloneCase{"AnalysisColumnsGoodAndBad", {}, {}, "name,watts,drivers,isobaric,wiring,re,qb",
+        {"A,50,2,1,series,6,10", "B,50,2,2,parallel,6,10", "C,50,2,0,bad,6,10",
+         "D,50,2,0,parallel,6,10", "E,50,3,1,series,4,x", "F,50,2,1,series,6,10"}},
+    AloneCase{"WattsColumnOverAVoltsOption", DriveOptions(true), WithBox(), "watts,name",
+        {"20,A", "-1,B", "20,C", "0,D", "5,E"}},
+    AloneCase{"PanelColumnsOverAPanelOption", DriveOptions(false), WithBox(),
+        "name,driver_volume,bracing,cutout,vb",
+        {"A,2,1,25,60", "B,-2,1,25,60", "C,2,1,0,60", "D,2,1,25,0", "E,0,0,20,60", "F,2,1,25,60"}},
+    AloneCase{"JsonLinesWithTheAnalysis", {}, AsJson(), "name,volts,re,le,lt_f0,lt_q",
+        {"A,10,6,0.9,20,0.5", "B,10,-6,0.9,20,0.5", "C,10,6,0.9,20,q", "D,10,6,0.9,20,0.5"}},
+    AloneCase{"JsonLinesWithTheBox", VbOption(40), WithBox(true), "name,qts,fs",
+        {"A,0.3,30", "B,0.9,30", "C,0.3,x", "D,0.3,30"}}),
+    CaseName<AloneCase>);
+// clang-format on
+
 // ---------------------------------------------------------------------------------------------
 // Header
 
@@ -342,6 +436,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderTest, testing::Values(
     HeaderCase{"RepeatedName", "Name,name\n", "in.csv:1: column 2, \"name\": the same column as column 1"},
     HeaderCase{"QtcAndVb", "vb,fs,qtc\n",
         "in.csv:1: column 3, \"qtc\": a row gives either qtc or vb (the box of an inverse run), not both"},
+    HeaderCase{"VbAfterQtc", "qtc,name,VB\n",
+        "in.csv:1: column 3, \"VB\": a row gives either qtc or vb (the box of an inverse run), not both"},
+    HeaderCase{"WattsAndVolts", "volts,name,Watts\n",
+        "in.csv:1: column 3, \"Watts\": a row gives the drive either in watts or in volts, not both"},
+    HeaderCase{"RepeatedAnalysisColumn", "re,name,RE\n", "in.csv:1: column 3, \"RE\": the same column as column 1"},
+    HeaderCase{"RepeatedPanelColumn", "panel,Panel\n", "in.csv:1: column 2, \"Panel\": the same column as column 1"},
     HeaderCase{"UnnamedColumn", "name,,qts\n", "in.csv:1: column 2 has no name"},
     HeaderCase{"TrailingComma", "name,qts,\n", "in.csv:1: column 3 has no name"},
     HeaderCase{"QuotedHeaderIsRead", "\"name\",\"bad\"\n", "in.csv:1: column 2, \"bad\": unknown column" + kColumns},
