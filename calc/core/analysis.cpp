@@ -488,42 +488,70 @@ class RunOrder {
     return DenominatorRange(Xt(lo), Xt(hi), m_q0Sq).low > atBest * (1 + m_margin);
   }
 
-  // |Z| = |Re_e + j X + Res (h - j u h)| with X = 2 pi f Le_e, u = Qmc' (W - 1/W) and
-  // h = 1 / (1 + u^2): the real part Re_e + Res h, largest where |u| is least; the imaginary
-  // part X - Res g, g = u h, which rises for |u| < 1 and falls beyond. The bounds are widened
-  // by kSlack times the terms' sizes.
-  Interval ImpedanceOhm(int lo, int hi) const {
-    const auto u = [this](int k) {
-      const double w = FrequencyAt(k) / m_model.fcHz;
-      return m_model.qmcLoaded * (w - 1 / w);
-    };
-    const auto reactance = [this](int k) { return 2 * kPi * FrequencyAt(k) * m_model.leEHenry; };
-    const double uA = u(lo), uB = u(hi);
-    const double uLo = std::min(uA, uB), uHi = std::max(uA, uB);
-    const double uNear = uLo <= 0 && uHi >= 0 ? 0 : std::min(std::abs(uLo), std::abs(uHi));
-    const double uFar = std::max(std::abs(uLo), std::abs(uHi));
-    const auto h = [](double v) { return 1 / (1 + v * v); };
-    const auto g = [](double v) { return v / (1 + v * v); };
-    double gLo = std::min(g(uLo), g(uHi)), gHi = std::max(g(uLo), g(uHi));
-    if (uLo <= -1 && uHi >= -1) gLo = std::min(gLo, -0.5);
-    if (uLo <= 1 && uHi >= 1) gHi = std::max(gHi, 0.5);
-    const double xA = reactance(lo), xB = reactance(hi);
-    const double res = m_model.resOhms, re = m_model.reEOhms;
-    const double realLo = re + res * h(uFar), realHi = re + res * h(uNear);
-    const double imagLo = std::min(xA, xB) - res * gHi, imagHi = std::max(xA, xB) - res * gLo;
-    const double imagNear =
-        imagLo <= 0 && imagHi >= 0 ? 0 : std::min(std::abs(imagLo), std::abs(imagHi));
-    const double imagFar = std::max(std::abs(imagLo), std::abs(imagHi));
-    const double slack =
-        kSlack * (re + std::max(std::abs(xA), std::abs(xB)) + res * std::sqrt(h(uNear)));
-    return {std::hypot(realLo, imagNear) - slack, std::hypot(realHi, imagFar) + slack};
-  }
-
  private:
   const AnalysisModel& m_model;
   double m_qSq, m_q0Sq;
   double m_margin = kInfinity;
 };
+
+// The impedance's largest value and the smallest above it. |Z| is flat over wide stretches (a
+// broad minimum between the motional part and Le), where bounds over runs separate few points,
+// so every grid point gets a cheap |Z|^2 instead: from the same u and 2 pi f Le as ImpedanceAt,
+// Re_e + Res h and X - Res u h squared and added in real arithmetic, within kSlack times the
+// terms' size squared of the square of ImpedanceAt's |Z|. Only the points that those margins
+// leave in the running get ImpedanceAt's own |Z|, in grid order, the first of equal values
+// winning as in the scan.
+struct ImpedanceExtremes {
+  GridExtreme top;
+  std::optional<GridExtreme> bottomAbove;
+};
+
+std::optional<ImpedanceExtremes> FindImpedanceExtremes(const AnalysisModel& model) {
+  std::array<double, kCurvePoints> squared, slack;
+  const double res = model.resOhms, re = model.reEOhms;
+  for (int k = 0; k < kCurvePoints; ++k) {
+    const double f = FrequencyAt(k);
+    const double w = f / model.fcHz;
+    const double u = model.qmcLoaded * (w - 1 / w);
+    const double reactance = 2 * kPi * f * model.leEHenry;
+    const double h = 1 / (1 + u * u);
+    const double real = re + res * h;
+    const double imag = reactance - res * u * h;
+    squared[k] = real * real + imag * imag;
+    const double size = re + reactance + res * std::sqrt(h);
+    slack[k] = kSlack * size * size;
+    if (!(std::isfinite(squared[k]) && std::isfinite(slack[k]))) return std::nullopt;
+  }
+  const auto ohms = [&](int k) { return std::abs(ImpedanceAt(model, FrequencyAt(k))); };
+  constexpr int kLast = kCurvePoints - 1;
+
+  // At least this large: the largest value is, and no point whose sketch stays below it.
+  double floor = -kInfinity;
+  for (int k = 0; k <= kLast; ++k) floor = std::max(floor, squared[k] - slack[k]);
+  int top = -1;
+  double topOhms = 0;
+  for (int k = 0; k <= kLast; ++k) {
+    if (squared[k] + slack[k] < floor) continue;
+    const double v = ohms(k);
+    if (!std::isfinite(v)) return std::nullopt;
+    if (top < 0 || v > topOhms) top = k, topOhms = v;
+  }
+  ImpedanceExtremes found{.top = {topOhms, FrequencyAt(top)}, .bottomAbove = std::nullopt};
+  if (top == kLast) return found;
+
+  double ceiling = kInfinity;
+  for (int k = top + 1; k <= kLast; ++k) ceiling = std::min(ceiling, squared[k] + slack[k]);
+  int bottom = -1;
+  double bottomOhms = 0;
+  for (int k = top + 1; k <= kLast; ++k) {
+    if (squared[k] - slack[k] > ceiling) continue;
+    const double v = ohms(k);
+    if (!std::isfinite(v)) return std::nullopt;
+    if (bottom < 0 || v < bottomOhms) bottom = k, bottomOhms = v;
+  }
+  found.bottomAbove = GridExtreme{bottomOhms, FrequencyAt(bottom)};
+  return found;
+}
 
 // The batch's summary values, or nullopt where only the full scan gives them.
 struct Searched {
@@ -558,24 +586,10 @@ std::optional<Searched> SearchGrid(const AnalysisModel& model) {
   found.excursionPeakRatio = {excursion(*peak), FrequencyAt(*peak)};
 
   if (impedance) {
-    const auto ohms = [&](int k) { return std::abs(ImpedanceAt(model, FrequencyAt(k))); };
-    const auto below = [&](int lo, int hi, int, double best) {
-      return order.ImpedanceOhm(lo, hi).high < best;
-    };
-    const auto above = [&](int lo, int hi, int, double best) {
-      return order.ImpedanceOhm(lo, hi).low > best;
-    };
-    const int fcNear = IndexNear(model.fcHz);
-    const std::optional<int> top =
-        FirstExtreme(0, kLast, Seek::kLargest, {fcNear, 0, kLast}, ohms, below);
-    if (!top) return std::nullopt;
-    found.impedanceMax = GridExtreme{ohms(*top), FrequencyAt(*top)};
-    if (*top < kLast) {
-      const std::optional<int> bottom =
-          FirstExtreme(*top + 1, kLast, Seek::kSmallest, {*top + 1, kLast}, ohms, above);
-      if (!bottom) return std::nullopt;
-      found.impedanceMinAbove = GridExtreme{ohms(*bottom), FrequencyAt(*bottom)};
-    }
+    const std::optional<ImpedanceExtremes> extremes = FindImpedanceExtremes(model);
+    if (!extremes) return std::nullopt;
+    found.impedanceMax = extremes->top;
+    found.impedanceMinAbove = extremes->bottomAbove;
   }
 
   if (transform) {
