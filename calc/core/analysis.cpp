@@ -518,8 +518,11 @@ std::optional<ImpedanceExtremes> FindImpedanceExtremes(const AnalysisModel& mode
     const double real = re + res * h;
     const double imag = reactance - res * u * h;
     squared[k] = real * real + imag * imag;
-    const double size = re + reactance + res * std::sqrt(h);
+    const double size = re + reactance + res;  // |Res h (1 - j u)| is at most Res
     slack[k] = kSlack * size * size;
+  }
+  // Apart, so that the loop above stays free of branches.
+  for (int k = 0; k < kCurvePoints; ++k) {
     if (!(std::isfinite(squared[k]) && std::isfinite(slack[k]))) return std::nullopt;
   }
   const auto ohms = [&](int k) { return std::abs(ImpedanceAt(model, FrequencyAt(k))); };
