@@ -2,9 +2,12 @@
 // in turn: a plain forward run, the same run with the analysis (--re, --watts, a transform),
 // and with its curves written too (--analysis FILE). Then orvanto-calc --batch on 10^6 drivers
 // written here, with and without the analysis's columns (watts, drivers, qb, isobaric), on one
-// thread and on every processor, results on /dev/null: rows a second and peak memory.
+// thread and on every processor, results on /dev/null: rows a second and peak memory; then the
+// same rows with the impedance and a transform (--re --le --lt-f0 --lt-q), as CSV and as JSON
+// lines, whose summaries need the most work. --before times another orvanto-calc (an older
+// build, say) on the same files in turn with this one.
 //
-//   analysis_bench [--runs N] [--batch-runs N]
+//   analysis_bench [--runs N] [--batch-runs N] [--before ORVANTO_CALC]
 //
 // The figures are printed; nothing passes or fails on them.
 
@@ -72,32 +75,88 @@ void SingleRuns(const std::string& calc, const std::string& folder, int runs) {
   }
 }
 
-void Batches(const std::string& calc, const std::string& folder, int runs) {
+// Drivers as WriteDrivers' analysis file has them, but each with its Qes above its Qts, as the
+// impedance needs: every row then runs, and the batch ends with status 0.
+void WriteDriversWithQms(const std::string& path, int rows) {
+  std::mt19937_64 random(2);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::fputs("name,qtc,qts,vas,fs,qes,pmax,diameter,xmax,watts,drivers,qb,isobaric\n", file);
+  for (int i = 0; i < rows; ++i) {
+    const double qts = 0.2 + 0.3 * unit(random);
+    std::fprintf(file, "Driver %d,%.3f,%.3f,%.2f,%.1f,%.3f,%d,%.2f,%.1f,%.1f,%d,%.1f,%d\n", i,
+                 0.55 + 0.7 * unit(random), qts, 20 + 280 * unit(random), 15 + 45 * unit(random),
+                 qts * (1.1 + unit(random)), 50 + static_cast<int>(950 * unit(random)),
+                 10 + 30 * unit(random), 2 + 13 * unit(random), 1 + 199 * unit(random),
+                 1 + static_cast<int>(4 * unit(random)), 3 + 20 * unit(random),
+                 unit(random) < 0.2 ? 1 : 0);
+  }
+  if (std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+}
+
+// The analysis with everything its summary has: the impedance's extremes and the transform's.
+const std::vector<std::string> kWholeSummary = {"--re",    "6",  "--le",   "0.5",
+                                                "--lt-f0", "20", "--lt-q", "0.7"};
+
+void Batches(const std::string& calc, const std::string& before, const std::string& folder,
+             int runs) {
   constexpr int kRows = 1'000'000;
   const std::string plain = folder + "/plain.csv";
   const std::string analysed = folder + "/analysis.csv";
   WriteDrivers(plain, kRows, false);
   WriteDrivers(analysed, kRows, true);
+  const std::string whole = folder + "/whole.csv";
+  WriteDriversWithQms(whole, kRows);
   const unsigned all = orvanto::calc::AvailableProcessors();
-  std::printf("\norvanto-calc --batch, 10^6 rows, CSV to /dev/null (median of %d runs):\n\n", runs);
-  std::printf("  %-34s %8s %14s %16s\n", "rows", "threads", "rows a second", "peak memory MB");
-  for (const auto& [name, path] :
-       {std::pair{"the window's columns", &plain}, std::pair{"with the analysis's", &analysed}}) {
+  struct Batch {
+    const char* name;
+    const std::string* path;
+    std::vector<std::string> options;
+  };
+  std::vector<std::string> json = kWholeSummary;
+  json.push_back("--json");
+  const Batch batches[] = {
+      {"the window's columns", &plain, {}},
+      {"with the analysis's", &analysed, {}},
+      {"with --re --le --lt-f0 --lt-q too", &whole, kWholeSummary},
+      {"the same as JSON lines", &whole, json},
+  };
+  std::vector<std::pair<std::string, std::string>> programs = {{"this build", calc}};
+  if (!before.empty()) programs.emplace_back("--before", before);
+  std::printf("\norvanto-calc --batch, 10^6 rows, to /dev/null (median of %d runs):\n\n", runs);
+  std::printf("  %-40s %-11s %8s %14s %16s\n", "rows", "program", "threads", "rows a second",
+              "peak memory MB");
+  for (const Batch& batch : batches) {
     for (const unsigned threads : {1u, all}) {
-      std::vector<double> seconds, mb;
+      // The programs in turn, run by run, so that both see the same machine.
+      std::vector<std::vector<double>> seconds(programs.size()), mb(programs.size());
       for (int i = 0; i < runs; ++i) {
-        const auto run = orvanto::bench::RunProcess(
-            {calc, "--batch", *path, "--threads", std::to_string(threads)});
-        if (!run) std::exit(1);
-        seconds.push_back(run->wallMs / 1000);
-        mb.push_back(run->peakMb);
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+          std::vector<std::string> argv = {programs[p].second, "--batch", *batch.path, "--threads",
+                                           std::to_string(threads)};
+          argv.insert(argv.end(), batch.options.begin(), batch.options.end());
+          const auto run = orvanto::bench::RunProcess(argv);
+          if (!run) std::exit(1);
+          seconds[p].push_back(run->wallMs / 1000);
+          mb[p].push_back(run->peakMb);
+        }
       }
-      std::printf("  %-34s %8u %14.0f %16.1f\n", name, threads, kRows / SpreadOf(seconds).median,
-                  SpreadOf(mb).max);
+      for (std::size_t p = 0; p < programs.size(); ++p) {
+        std::printf("  %-40s %-11s %8u %14.0f %16.1f\n", batch.name, programs[p].first.c_str(),
+                    threads, kRows / SpreadOf(seconds[p]).median, SpreadOf(mb[p]).max);
+      }
     }
   }
   std::remove(plain.c_str());
   std::remove(analysed.c_str());
+  std::remove(whole.c_str());
 }
 
 }  // namespace
@@ -105,13 +164,17 @@ void Batches(const std::string& calc, const std::string& folder, int runs) {
 int main(int argc, char* argv[]) {
   int runs = 51;
   int batchRuns = 3;
+  std::string before;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = ParseCount(argv[++i], 1, 10000);
     } else if (std::strcmp(argv[i], "--batch-runs") == 0 && i + 1 < argc) {
       batchRuns = ParseCount(argv[++i], 1, 100);
+    } else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) {
+      before = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--batch-runs N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--batch-runs N] [--before ORVANTO_CALC]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -122,7 +185,7 @@ int main(int argc, char* argv[]) {
   }
   const std::string calc = ORVANTO_CALC_EXECUTABLE;
   SingleRuns(calc, folder, runs);
-  Batches(calc, folder, batchRuns);
+  Batches(calc, before, folder, batchRuns);
   std::remove((std::string(folder) + "/analysis.csv").c_str());
   rmdir(folder);
   return 0;

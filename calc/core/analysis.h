@@ -194,9 +194,9 @@ struct AnalysisSummary {
   std::optional<double> ltPowerAtXmaxWatts;
 };
 
-// kFull scans the grid for every value; kBatch finds only the excursion's peak, by looking at
-// the few frequencies where it can be (see the .cpp), and leaves the impedance and the
-// transform's values out.
+// kFull scans the grid for every value; kBatch finds the same values, bit for bit, by looking
+// only where each extreme can be (see the .cpp), and falls back to the scan where it cannot
+// tell.
 enum class SummaryWork { kFull, kBatch };
 AnalysisSummary SummariseAnalysis(const AnalysisModel& model, SummaryWork work);
 

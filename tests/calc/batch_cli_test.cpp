@@ -194,6 +194,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchAgreementTest, testing::Values(
 // clang-format on
 
 // ---------------------------------------------------------------------------------------------
+// The analysis's summary in JSON rows
+
+struct SummaryAgreementCase {
+  const char* name;
+  Args options;  // given to both
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;  // each runs
+  bool impedance = false;                      // the rows have the impedance's largest value
+  bool transform = false;                      // and the transform's summary
+};
+
+class BatchSummaryAgreementTest : public testing::TestWithParam<SummaryAgreementCase> {};
+
+// Each JSON row holds what --json of the single run with its values holds: the impedance's
+// extremes and the transform's boost and power at Xmax as numbers, the same bits.
+TEST_P(BatchSummaryAgreementTest, JsonRowsHoldTheSingleRunsSummary) {
+  const SummaryAgreementCase& c = GetParam();
+  ScratchFolder folder;
+  std::string csv = "name";
+  for (const std::string& heading : c.header) csv += "," + heading;
+  csv += "\n";
+  for (std::size_t r = 0; r < c.rows.size(); ++r) {
+    csv += "row" + std::to_string(r);
+    for (const std::string& field : c.rows[r]) csv += "," + field;
+    csv += "\n";
+  }
+  WriteWholeFile(folder / "drivers.csv", csv);
+  Args batchArgs = c.options;
+  batchArgs.insert(batchArgs.end(), {"--batch", folder / "drivers.csv", "--json"});
+  const auto batch = RunOrvantoCalc(batchArgs);
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const std::vector<std::string> lines = Lines(batch.out);
+  ASSERT_EQ(lines.size(), c.rows.size()) << batch.out << batch.err;
+  for (std::size_t r = 0; r < c.rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    Args single = c.options;
+    for (std::size_t k = 0; k < c.header.size(); ++k) {
+      std::string option = "--" + c.header[k];
+      std::replace(option.begin() + 2, option.end(), '_', '-');
+      single.insert(single.end(), {option, c.rows[r][k]});
+    }
+    single.push_back("--json");
+    const auto one = RunOrvantoCalc(single);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const json report = json::parse(one.out);
+    const json& results = report["results"];
+    EXPECT_EQ(results["impedance_max"].is_object(), c.impedance);
+    EXPECT_EQ(results["lt"].is_object(), c.transform);
+    json row = json::parse(lines[r]);
+    EXPECT_EQ(row["status"], "ok");
+    for (const char* key : {"line", "name", "status", "message"}) row.erase(key);
+    EXPECT_EQ(row["results"], results);
+    EXPECT_EQ(row, report);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, BatchSummaryAgreementTest, testing::Values(
+    SummaryAgreementCase{"ReAndATransform", {"--re", "6", "--lt-f0", "20", "--lt-q", "0.7"},
+        {"qts", "vas", "fs"},
+        {{"0.35", "50", "30"}, {"0.25", "120", "22"}, {"0.3", "12", "80"}}, true, true},
+    SummaryAgreementCase{"EveryAnalysisInputAsAColumn", {"--isobaric", "--wiring", "series"},
+        {"qts", "qes", "vas", "fs", "re", "le", "rg", "drivers", "qb", "volts", "lt_f0", "lt_q"},
+        {{"0.3", "0.34", "80", "25", "3.2", "1.2", "0.4", "2", "7", "20", "18", "0.6"},
+         {"0.42", "0.6", "15", "60", "7.5", "25", "0", "1", "2", "4", "40", "150"},
+         {"0.2", "0.21", "300", "12", "4", "0", "0.1", "5", "30", "10", "8", "0.9"}}, true, true},
+    SummaryAgreementCase{"ReWithoutATransform", {"--re", "4", "--le", "0.8"},
+        {"fs", "qtc"},
+        {{"400", "0.9"}, {"9", "1.4"}, {"35", "0.5"}}, true, false},
+    SummaryAgreementCase{"ATransformWithoutRe", {"--lt-f0", "15", "--lt-q", "0.5"},
+        {"fs", "qtc"},
+        {{"30", "0.707"}, {"20", "2"}}, false, true}),
+    CaseName<SummaryAgreementCase>);
+// clang-format on
+
+// ---------------------------------------------------------------------------------------------
 // Statuses and messages
 
 struct StatusCase {

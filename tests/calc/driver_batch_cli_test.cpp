@@ -154,16 +154,8 @@ TEST_P(DriverBatchTest, EachJsonRowIsTheSingleRunOfItsDriver) {
     for (const char* own : {"line", "name", "status", "message", "sealed_box_possible"}) {
       row.erase(own);
     }
-    // A batch computes no curves, so its rows give no impedance extremes, whatever the file.
-    Json withoutCurves = expected;
-    if (withoutCurves["results"].is_object() &&
-        withoutCurves["results"].contains("impedance_max")) {
-      for (const char* curve : {"impedance_max", "impedance_min_above"}) {
-        EXPECT_TRUE(row["results"][curve].is_null());
-        withoutCurves["results"][curve] = nullptr;
-      }
-    }
-    EXPECT_EQ(row, withoutCurves);
+    // The rest is the single run's JSON, the impedance's extremes and the transform's too.
+    EXPECT_EQ(row, expected);
   }
 }
 

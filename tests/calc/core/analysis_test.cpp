@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <initializer_list>
 #include <numbers>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -368,6 +373,145 @@ TEST_P(CurveTest, BatchFindsTheExcursionPeakOfTheWholeGrid) {
       SummariseAnalysis(ModelOf(Analysed(atXmax)), SummaryWork::kFull).excursionPeakRatio.value, 1,
       1e-12);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The batch's summary against the full scan
+
+// Both summaries, field by field, as bits: a NaN equals a NaN of the same bits, and 0 is not -0.
+void ExpectSameSummary(const AnalysisSummary& quick, const AnalysisSummary& full) {
+  const auto same = [](double a, double b, const char* what) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b))
+        << what << ": " << a << " against " << b;
+  };
+  const auto sameExtreme = [&](const std::optional<GridExtreme>& a,
+                               const std::optional<GridExtreme>& b, const char* what) {
+    ASSERT_EQ(a.has_value(), b.has_value()) << what;
+    if (!a) return;
+    same(a->value, b->value, what);
+    same(a->frequencyHz, b->frequencyHz, what);
+  };
+  same(quick.sensitivityDb, full.sensitivityDb, "sensitivity");
+  same(quick.splDb, full.splDb, "SPL");
+  sameExtreme(quick.excursionPeakRatio, full.excursionPeakRatio, "excursion peak");
+  same(quick.powerAtXmaxWatts, full.powerAtXmaxWatts, "power at Xmax");
+  EXPECT_EQ(quick.driveAbovePmax, full.driveAbovePmax);
+  sameExtreme(quick.impedanceMax, full.impedanceMax, "impedance max");
+  sameExtreme(quick.impedanceMinAbove, full.impedanceMinAbove, "impedance min above");
+  sameExtreme(quick.ltBoostMax, full.ltBoostMax, "boost max");
+  ASSERT_EQ(quick.ltPowerAtXmaxWatts.has_value(), full.ltPowerAtXmaxWatts.has_value());
+  if (quick.ltPowerAtXmaxWatts) {
+    same(*quick.ltPowerAtXmaxWatts, *full.ltPowerAtXmaxWatts, "transform's power at Xmax");
+  }
+}
+
+std::string Described(const AnalysisModel& m) {
+  std::ostringstream out;
+  out.precision(17);
+  out << "Fc " << m.fcHz << " Q " << m.qtcActual << " L " << m.levelAtDriveDb << " Vd "
+      << m.displacedM3 << " Rg term " << m.rgTermDb;
+  if (m.impedance) {
+    out << " Re " << m.reEOhms << " Le " << m.leEHenry << " Res " << m.resOhms << " Qmc' "
+        << m.qmcLoaded;
+  }
+  if (m.transform) out << " F0 " << m.ltF0Hz << " Q0 " << m.ltQ;
+  return out.str();
+}
+
+// Models drawn at random over wide ranges, with the awkward values mixed in: Fc beside 10 Hz
+// and 999 Hz and off the grid, Q at 1/sqrt(2) (the flattest excursion), huge Le, tiny and huge
+// Qmc', a very high Q0, a transform that undoes nothing (F0 = Fc, Q0 = Q).
+class ModelDraw {
+ public:
+  explicit ModelDraw(unsigned seed) : m_random(seed) {}
+
+  AnalysisModel Next() {
+    AnalysisModel m;
+    m.fcHz =
+        Pick({10, 10.4, 9.6, 10.5, 999, 998.5, 999.4, 999.6, 1.5, 4000, 1e5}, LogUniform(2, 3000));
+    m.qtcActual = Pick({0.7071067811865476, 0.70710678, 0.5, 0.05, 200, 1e4}, LogUniform(0.2, 20));
+    m.levelAtDriveDb = Uniform(60, 140);
+    m.rg = Chance(0.3);
+    m.rgTermDb = m.rg ? -Uniform(0, 6) : 0;
+    m.displacedM3 = LogUniform(1e-7, 1e-2);
+    m.driveWatts = LogUniform(0.1, 1000);
+    m.pmaxE = LogUniform(1, 1000);
+    m.xmax = LogUniform(0.5, 30);
+    m.impedance = Chance(0.7);
+    if (m.impedance) {
+      m.reEOhms = LogUniform(0.5, 32);
+      m.leEHenry = Pick({0, 1e-6, 0.5, 20}, LogUniform(1e-5, 5e-3));
+      m.qmcLoaded = Pick({0.02, 0.3, 1e3, 1e6}, LogUniform(1, 30));
+      m.resOhms = m.reEOhms * m.qmcLoaded / LogUniform(0.1, 2);
+    }
+    m.transform = Chance(0.6);
+    if (m.transform) {
+      if (Chance(0.05)) {
+        m.ltF0Hz = m.fcHz;
+        m.ltQ = m.qtcActual;
+      } else {
+        m.ltF0Hz = Pick({10, 999, 1, 5000, m.fcHz}, LogUniform(5, 300));
+        m.ltQ = Pick({0.7071067811865476, 1e3, 1e5, 0.05}, LogUniform(0.3, 3));
+      }
+    }
+    return m;
+  }
+
+ private:
+  double Uniform(double lo, double hi) { return std::uniform_real_distribution(lo, hi)(m_random); }
+  double LogUniform(double lo, double hi) { return std::exp(Uniform(std::log(lo), std::log(hi))); }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+  // One of the awkward values a fifth of the time, else the drawn one.
+  double Pick(std::initializer_list<double> awkward, double drawn) {
+    if (!Chance(0.2)) return drawn;
+    const std::size_t k =
+        std::uniform_int_distribution<std::size_t>(0, awkward.size() - 1)(m_random);
+    return awkward.begin()[k];
+  }
+
+  std::mt19937_64 m_random;
+};
+
+TEST(BatchSummary, EqualsTheFullScanOverRandomModels) {
+  ModelDraw draw(20270104);
+  for (int n = 0; n < 20000; ++n) {
+    const AnalysisModel model = draw.Next();
+    SCOPED_TRACE(Described(model));
+    ExpectSameSummary(SummariseAnalysis(model, SummaryWork::kBatch),
+                      SummariseAnalysis(model, SummaryWork::kFull));
+    if (testing::Test::HasFailure()) break;
+  }
+}
+
+// Whole runs: the equivalent driver of several drivers, isobaric pairs, Rg and Qb, as the
+// batch builds its models.
+struct BatchSummaryCase {
+  const char* name;
+  Given given;
+};
+
+class BatchSummaryTest : public testing::TestWithParam<BatchSummaryCase> {};
+
+TEST_P(BatchSummaryTest, EqualsTheFullScan) {
+  const AnalysisModel& model = ModelOf(Analysed(GetParam().given));
+  ExpectSameSummary(SummariseAnalysis(model, SummaryWork::kBatch),
+                    SummariseAnalysis(model, SummaryWork::kFull));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, BatchSummaryTest, testing::Values(
+    BatchSummaryCase{"TransformAndRe", {.re = 6, .ltF0 = 20, .ltQ = 0.7}},
+    BatchSummaryCase{"EverythingAtOnce", {.re = 3.2, .le = 1.5, .rg = 0.5, .drivers = 3, .qb = 6,
+        .volts = 20, .ltF0 = 18, .ltQ = 0.6, .isobaric = true, .wiring = Wiring::kSeries}},
+    BatchSummaryCase{"HugeLe", {.re = 6, .le = 80}},
+    BatchSummaryCase{"FcNearTheTop", {.window = {{"fs", 400}, {"vas", 2}}, .re = 8, .le = 0.05,
+        .ltF0 = 300, .ltQ = 0.5}},
+    BatchSummaryCase{"FcBelowTheGrid", {.window = {{"fs", 4}, {"vas", 5}}, .re = 4,
+        .ltF0 = 2, .ltQ = 0.707}},
+    BatchSummaryCase{"TargetQVeryHigh", {.re = 6, .ltF0 = 25, .ltQ = 500}},
+    BatchSummaryCase{"ALossyBoxInParallel", {.re = 4, .le = 0.4, .drivers = 8, .qb = 1.5}},
+    BatchSummaryCase{"English", {.units = UnitSystem::kEnglish, .re = 8, .ltF0 = 15, .ltQ = 0.8}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, CurveTest, testing::Values(
