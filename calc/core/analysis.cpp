@@ -563,7 +563,7 @@ struct Searched {
   std::optional<double> ltPeakRatio;
 };
 
-std::optional<Searched> SearchGrid(const AnalysisModel& model) {
+std::optional<Searched> SearchGrid(const AnalysisModel& model, bool columnsOnly) {
   const bool positive = std::isfinite(model.fcHz) && model.fcHz > 0 &&
                         std::isfinite(model.qtcActual) && model.qtcActual > 0;
   if (!positive) return std::nullopt;
@@ -587,6 +587,8 @@ std::optional<Searched> SearchGrid(const AnalysisModel& model) {
       [&](int lo, int hi, int best, double) { return order.ExcursionBeaten(lo, hi, best); });
   if (!peak) return std::nullopt;
   found.excursionPeakRatio = {excursion(*peak), FrequencyAt(*peak)};
+
+  if (columnsOnly) return found;
 
   if (impedance) {
     const std::optional<ImpedanceExtremes> extremes = FindImpedanceExtremes(model);
@@ -625,8 +627,9 @@ AnalysisSummary SummariseAnalysis(const AnalysisModel& model, SummaryWork work) 
   // The excursion grows with the square root of the power.
   const auto powerAtXmax = [&](double peak) { return model.driveWatts / (peak * peak); };
 
-  if (work == SummaryWork::kBatch) {
-    if (const std::optional<Searched> found = SearchGrid(model)) {
+  if (work != SummaryWork::kFull) {
+    if (const std::optional<Searched> found =
+            SearchGrid(model, work == SummaryWork::kBatchColumns)) {
       summary.excursionPeakRatio = found->excursionPeakRatio;
       summary.powerAtXmaxWatts = powerAtXmax(found->excursionPeakRatio.value);
       summary.impedanceMax = found->impedanceMax;
@@ -647,6 +650,7 @@ AnalysisSummary SummariseAnalysis(const AnalysisModel& model, SummaryWork work) 
   }
   summary.excursionPeakRatio = peak;
   summary.powerAtXmaxWatts = powerAtXmax(peak.value);
+  if (work == SummaryWork::kBatchColumns) return summary;
   if (model.impedance) {
     std::size_t top = 0;
     for (std::size_t k = 1; k < points.size(); ++k) {

@@ -196,8 +196,10 @@ struct AnalysisSummary {
 
 // kFull scans the grid for every value; kBatch finds the same values, bit for bit, by looking
 // only where each extreme can be (see the .cpp), and falls back to the scan where it cannot
-// tell.
-enum class SummaryWork { kFull, kBatch };
+// tell. kBatchColumns finds, as kBatch does, only what a CSV batch row's columns print (the
+// sensitivity, the SPL, the excursion's peak and the power at Xmax), and leaves the impedance's
+// extremes and the transform's summary out, which would cost such a row far more than the rest.
+enum class SummaryWork { kFull, kBatch, kBatchColumns };
 AnalysisSummary SummariseAnalysis(const AnalysisModel& model, SummaryWork work);
 
 // The run's analysis: what went in, the model and its summary.

@@ -54,6 +54,12 @@ std::string KnownColumns() {
   return names;
 }
 
+// What a row's analysis summary must hold: a JSON line prints all of it, a CSV row only its
+// columns.
+SummaryWork RowSummary(const BatchSettings& settings) {
+  return settings.json ? SummaryWork::kBatch : SummaryWork::kBatchColumns;
+}
+
 bool HasAnalysisColumn(const std::vector<BatchColumn>& columns) {
   return std::any_of(columns.begin(), columns.end(), [](const BatchColumn& column) {
     return column.kind == BatchColumn::Kind::kAnalysisNumber ||
@@ -284,7 +290,7 @@ class RowRunner {
     }
     if (!message.empty()) return nullptr;
     try {
-      RunDesignInto(*m_outcome, m_settings.box, CurveWork::kSkipped);
+      RunDesignInto(*m_outcome, m_settings.box, CurveWork::kSkipped, RowSummary(m_settings));
     } catch (const InputError& error) {
       message = error.what();
       return nullptr;
@@ -632,7 +638,7 @@ BatchRowStatus RunBatchRow(RunOutcome& outcome, const BatchSettings& settings,
                            std::string& message) {
   message.clear();
   try {
-    RunDesignInto(outcome, settings.box, CurveWork::kSkipped);
+    RunDesignInto(outcome, settings.box, CurveWork::kSkipped, RowSummary(settings));
   } catch (const InputError& error) {
     message = error.what();
     return BatchRowStatus::kBad;

@@ -137,7 +137,8 @@ const std::string& ThicknessOrigin(const RunOutcome& outcome) {
 }
 
 // The run with the analysis: the window's Calculate for the equivalent driver, then the model.
-void RunAnalysisInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves) {
+void RunAnalysisInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves,
+                     SummaryWork summary) {
   const AnalysisSettings settings = ResolveAnalysis(outcome.inputs.analysis);
   PanelRequest panels = box ? CheckedPanels(outcome.inputs.panels) : PanelRequest{};
   // Every driver's body takes its room in the box, and each has its cut-out.
@@ -164,20 +165,21 @@ void RunAnalysisInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, 
   analysis.settings = settings;
   analysis.model = BuildAnalysisModel(record, settings, qms);
   analysis.summary = SummariseAnalysis(
-      analysis.model, curves == CurveWork::kComputed ? SummaryWork::kFull : SummaryWork::kBatch);
+      analysis.model, curves == CurveWork::kComputed ? SummaryWork::kFull : summary);
   if (box)
     outcome.box = SolveBox(record, outcome.inputs.vb, *box, panels, ThicknessOrigin(outcome));
 }
 
 }  // namespace
 
-void RunDesignInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves) {
+void RunDesignInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves,
+                   SummaryWork summary) {
   outcome.qtcFromVb.reset();
   outcome.stop.reset();
   outcome.box.reset();
   outcome.analysis.reset();
   if (outcome.inputs.analysis.Any()) {
-    RunAnalysisInto(outcome, box, curves);
+    RunAnalysisInto(outcome, box, curves, summary);
     return;
   }
   DesignRecord& inputs = outcome.inputs.record;

@@ -57,9 +57,11 @@ RunOutcome RunDesign(const RunInputs& inputs, const std::optional<BoxRequest>& b
 // The same run on `outcome.inputs`, in place: everything else in `outcome` is replaced, except
 // that with CurveWork::kSkipped neither record's curves are read or written, which spares a
 // batch the copying and the computing of four 990-point curves per driver, and the analysis's
-// summary is only what a batch's row needs. Without analysis inputs it throws (from the
-// inverse step or for a panel value) before the record is touched, with qtcFromVb, stop and
-// box empty; for a box that panels cannot be built around, after it, with box empty.
-void RunDesignInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves);
+// summary is found as `summary` says (kBatch for a JSON row, kBatchColumns for a CSV row);
+// with kComputed it is the full scan. Without analysis inputs it throws (from the inverse step
+// or for a panel value) before the record is touched, with qtcFromVb, stop and box empty; for a
+// box that panels cannot be built around, after it, with box empty.
+void RunDesignInto(RunOutcome& outcome, const std::optional<BoxRequest>& box, CurveWork curves,
+                   SummaryWork summary = SummaryWork::kBatch);
 
 }  // namespace orvanto::calc

@@ -476,8 +476,15 @@ TEST(BatchSummary, EqualsTheFullScanOverRandomModels) {
   for (int n = 0; n < 20000; ++n) {
     const AnalysisModel model = draw.Next();
     SCOPED_TRACE(Described(model));
-    ExpectSameSummary(SummariseAnalysis(model, SummaryWork::kBatch),
-                      SummariseAnalysis(model, SummaryWork::kFull));
+    const AnalysisSummary full = SummariseAnalysis(model, SummaryWork::kFull);
+    ExpectSameSummary(SummariseAnalysis(model, SummaryWork::kBatch), full);
+    // A CSV row's summary: the same values, without the impedance and the transform.
+    AnalysisSummary columns = full;
+    columns.impedanceMax.reset();
+    columns.impedanceMinAbove.reset();
+    columns.ltBoostMax.reset();
+    columns.ltPowerAtXmaxWatts.reset();
+    ExpectSameSummary(SummariseAnalysis(model, SummaryWork::kBatchColumns), columns);
     if (testing::Test::HasFailure()) break;
   }
 }
