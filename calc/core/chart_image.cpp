@@ -125,8 +125,7 @@ std::string ChartImageBytes(const DesignRecord& record, std::string& png) {
   // outputs written straight through are: nothing is left on a disk, whatever happens.
   const UniqueFd file(memfd_create("orvanto-chart", MFD_CLOEXEC));
   if (file.Get() < 0) return std::string("cannot make a file in memory: ") + std::strerror(errno);
-  const std::string failure =
-      WriteChartImage(record, "/proc/self/fd/" + std::to_string(file.Get()));
+  std::string failure = WriteChartImage(record, "/proc/self/fd/" + std::to_string(file.Get()));
   if (!failure.empty()) return failure;
   struct stat status;  // filled by fstat
   if (fstat(file.Get(), &status) != 0)

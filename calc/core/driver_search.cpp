@@ -173,7 +173,7 @@ std::vector<FoundDriver> FindDrivers(const std::vector<Driver>& drivers, std::st
   for (const Driver& driver : drivers) {
     if (!NameHolds(driver, text)) continue;
     FoundDriver one{&driver, SearchValuesOf(driver, units)};
-    if (PassesFilters(one.values, filters)) found.push_back(std::move(one));
+    if (PassesFilters(one.values, filters)) found.push_back(one);
   }
   return found;
 }

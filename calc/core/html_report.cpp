@@ -211,11 +211,13 @@ std::optional<ChartSpec> ReportChart(std::string_view kind,
       const double xmax = analysis->model.xmax * scale;
       const GridExtreme& peak = analysis->summary.excursionPeakRatio;
       spec.references.push_back({.value = xmax, .label = "", .design = index, .curve = firstCurve});
-      AppendSentence(description, design.name + ": peak excursion " + Six(peak.value * xmax) + " " +
-                                      excursionUnit + " at " + Six(peak.frequencyHz) + " Hz, " +
-                                      Six(peak.value) + " Xmax (Xmax " + Six(xmax) + " " +
-                                      excursionUnit + "); power at Xmax " +
-                                      Six(analysis->summary.powerAtXmaxWatts) + " watts.");
+      std::string sentence = design.name;
+      sentence.append(": peak excursion ").append(Six(peak.value * xmax)).append(" ");
+      sentence.append(excursionUnit).append(" at ").append(Six(peak.frequencyHz)).append(" Hz, ");
+      sentence.append(Six(peak.value)).append(" Xmax (Xmax ").append(Six(xmax)).append(" ");
+      sentence.append(excursionUnit).append("); power at Xmax ");
+      sentence.append(Six(analysis->summary.powerAtXmaxWatts)).append(" watts.");
+      AppendSentence(description, sentence);
     } else if (kind == "impedance") {
       if (!analysis->model.impedance) continue;
       spec.curves.push_back({design.name + ": magnitude", index,
@@ -504,7 +506,7 @@ void AddResults(RowTable& table, std::size_t column, const RunOutcome& outcome) 
       value += " " + label.substr(open + 2, label.size() - open - 3);
       label.resize(open);
     }
-    if (table.Has(column, label)) label = "Box " + label;
+    if (table.Has(column, label)) label.insert(0, "Box ");
     table.Set(column, label, value);
   }
 }
@@ -659,7 +661,7 @@ std::string HtmlReport(const std::vector<ReportDesign>& designs, std::string_vie
     names += design.name;
   }
   std::string out;
-  out.reserve(256 * 1024);
+  out.reserve(std::size_t{256} * 1024);
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"

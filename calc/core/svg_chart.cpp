@@ -357,7 +357,8 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
   // The legend: two entries a row, a sample of each curve's line before its text.
   for (std::size_t i = 0; i < spec.curves.size(); ++i) {
     const double x = area.left + static_cast<double>(i % 2) * kLegendColumn;
-    const double y = legendTop + static_cast<double>(i / 2) * kLegendRow + 9;
+    const std::size_t row = i / 2;
+    const double y = legendTop + static_cast<double>(row) * kLegendRow + 9;
     out += "<line x1=\"" + Coordinate(x) + "\" y1=\"" + Coordinate(y - 4) + "\" x2=\"" +
            Coordinate(x + 30) + "\" y2=\"" + Coordinate(y - 4) + "\"" + StrokeAttributes(i, 2.5) +
            "/>\n";
@@ -366,7 +367,8 @@ std::string SvgChart(const ChartSpec& spec, SvgUse use) {
   // The reference lines' entries below the curves', two a row as well.
   for (std::size_t i = 0; i < spec.references.size(); ++i) {
     const double x = area.left + static_cast<double>(i % 2) * kLegendColumn;
-    const double y = legendTop + static_cast<double>(curveRows + i / 2) * kLegendRow + 9;
+    const std::size_t row = curveRows + i / 2;
+    const double y = legendTop + static_cast<double>(row) * kLegendRow + 9;
     out += "<line x1=\"" + Coordinate(x) + "\" y1=\"" + Coordinate(y - 4) + "\" x2=\"" +
            Coordinate(x + 30) + "\" y2=\"" + Coordinate(y - 4) + "\"" +
            ReferenceStroke(spec.references[i], i) + "/>\n";
