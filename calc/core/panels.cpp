@@ -89,7 +89,8 @@ std::string CutoutFit(const PanelBox& box, std::string_view lengthUnit) {
   const double spacing = box.innerWidth / drivers;
   // Each hole keeps some wood around it: a hole as wide as the baffle would cut it in two.
   if (diameter < box.innerLength && diameter < spacing) return "";
-  const std::string unit = " " + std::string(lengthUnit);
+  std::string unit = " ";  // appended rather than added, which GCC 12 warns of wrongly at -O2
+  unit += lengthUnit;
   return std::to_string(drivers) + (drivers == 1 ? " cut-out" : " cut-outs") + " of " +
          Shown(diameter) + unit + (drivers == 1 ? " does" : " do") +
          " not fit in one column on the front baffle, " + Shown(box.innerLength) + unit +
@@ -124,7 +125,11 @@ std::string CutListCsv(const PanelBox& box, UnitSystem units) {
 std::string ScadModel(const PanelBox& box, UnitSystem units) {
   const bool english = units == UnitSystem::kEnglish;
   const auto vector = [](const std::array<double, 3>& v) {
-    return "[" + ShortestText(v[0]) + ", " + ShortestText(v[1]) + ", " + ShortestText(v[2]) + "]";
+    // Appended in turn: GCC 12 warns wrongly of an overflow in "[" + a temporary string at -O2.
+    std::string text = "[";
+    text.append(ShortestText(v[0])).append(", ").append(ShortestText(v[1])).append(", ");
+    text.append(ShortestText(v[2])).push_back(']');
+    return text;
   };
   std::string out = "// A closed box of orvanto-calc, its panels as assembled.\n";
   out +=

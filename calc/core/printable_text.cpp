@@ -61,8 +61,15 @@ std::string ShownText(std::string_view text) {
 }
 
 std::string QuotedText(std::string_view text) {
-  if (text.size() <= kLongTextBytes) return "\"" + PrintableText(text) + "\"";
-  return "\"" + PrintableText(StartOf(text)) + "...\"" + LengthNote(text);
+  // Appended in turn rather than added: GCC 12 warns wrongly of an overflow in the inlined
+  // insert of "\"" + a temporary string at -O2.
+  std::string quoted = "\"";
+  if (text.size() <= kLongTextBytes) {
+    quoted.append(PrintableText(text)).push_back('"');
+  } else {
+    quoted.append(PrintableText(StartOf(text))).append("...\"").append(LengthNote(text));
+  }
+  return quoted;
 }
 
 }  // namespace orvanto::calc
