@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "calc/core/analysis.h"
+#include "calc/core/ascii_case.h"
 #include "calc/core/printable_text.h"
 #include "calc/core/report.h"
 #include "design/number_text.h"
@@ -26,12 +27,10 @@ namespace orvanto::calc {
 
 namespace {
 
-char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualsIgnoringCase(std::string_view text, std::string_view lowerWord) {
   return text.size() == lowerWord.size() &&
          std::equal(text.begin(), text.end(), lowerWord.begin(),
-                    [](char a, char b) { return ToLowerAscii(a) == b; });
+                    [](char a, char b) { return LowerAscii(a) == b; });
 }
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -7,19 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "calc/core/ascii_case.h"
 #include "calc/core/printable_text.h"
 
 namespace orvanto::calc {
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return out;
-}
 
 constexpr std::size_t kMaxFileNameBytes = 100;
 // A library is a few hundred files; more are listed as one fault.
@@ -72,7 +65,7 @@ std::vector<std::string> LibraryFiles(const std::string& folder) {
   }
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::path& file = entries->path();
-    const std::string extension = Lowered(file.extension().string());
+    const std::string extension = LowerAscii(file.extension().string());
     if ((extension == ".wdr" || extension == ".toml") && entries->is_regular_file(error)) {
       files.push_back(file);
     }
@@ -98,11 +91,11 @@ Driver ReadLibraryFile(const std::string& path) {
 }
 
 const Driver& FindDriver(const Library& library, std::string_view name, const std::string& where) {
-  const std::string wanted = Lowered(name);
+  const std::string wanted = LowerAscii(name);
   std::vector<const Driver*> exact;
   std::vector<const Driver*> containing;
   for (const Driver& driver : library.drivers) {
-    const std::string own = Lowered(driver.Name());
+    const std::string own = LowerAscii(driver.Name());
     if (own == wanted) exact.push_back(&driver);
     if (own.find(wanted) != std::string::npos) containing.push_back(&driver);
   }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "calc/core/ascii_case.h"
 #include "calc/core/printable_text.h"
 #include "design/number_text.h"
 
@@ -18,14 +19,6 @@ namespace orvanto::calc {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), ToLowerAscii);
-  return out;
-}
 
 constexpr std::size_t kSeven = kParameterCount - 1;  // the driver's values: kParameters' after qtc
 
@@ -86,7 +79,7 @@ std::size_t Columns(std::string_view text) {
 
 std::string SearchValueName(std::size_t value) {
   if (value < kSeven) return std::string(kParameters[value + 1].key);
-  return Lowered(kExtraParameters[value - kSeven].key);
+  return LowerAscii(kExtraParameters[value - kSeven].key);
 }
 
 std::string SearchValueUnit(std::size_t value, UnitSystem units) {
@@ -105,7 +98,7 @@ DriverFilter ParseDriverFilter(std::string_view expression) {
           (rest[nameEnd] >= 'A' && rest[nameEnd] <= 'Z') || rest[nameEnd] == '_')) {
     ++nameEnd;
   }
-  const std::string name = Lowered(rest.substr(0, nameEnd));
+  const std::string name = LowerAscii(rest.substr(0, nameEnd));
   if (name.empty()) {
     throw InputError(where + "expected the name of a value first (" + KnownNames() + ")");
   }
@@ -153,9 +146,9 @@ SearchValues SearchValuesOf(const Driver& driver, UnitSystem units) {
 }
 
 bool NameHolds(const Driver& driver, std::string_view text) {
-  const std::string wanted = Lowered(text);
+  const std::string wanted = LowerAscii(text);
   for (const std::string& name : {driver.maker, driver.model, driver.Name()}) {
-    if (Lowered(name).find(wanted) != std::string::npos) return true;
+    if (LowerAscii(name).find(wanted) != std::string::npos) return true;
   }
   return false;
 }
