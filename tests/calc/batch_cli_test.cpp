@@ -53,6 +53,21 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A batch file of `header` (after its name column) and `rows`, named row0, row1, ...; each
+// line ending in `lineEnd`, after a header ended by "\n".
+std::string BatchCsv(const std::vector<std::string>& header,
+                     const std::vector<std::vector<std::string>>& rows, std::string_view lineEnd) {
+  std::string csv = "name";
+  for (const std::string& heading : header) csv += "," + heading;
+  csv += "\n";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    csv += "row" + std::to_string(r);
+    for (const std::string& field : rows[r]) csv += "," + field;
+    csv += lineEnd;
+  }
+  return csv;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Agreement with single runs
 
@@ -76,15 +91,7 @@ TEST_P(BatchAgreementTest, EachRowIsTheSingleRunOfItsValues) {
     options.push_back(option == "DESIGN" ? folder / "design.toml" : option);
   }
   if (!c.design.empty()) WriteWholeFile(folder / "design.toml", c.design);
-  std::string csv = "name";
-  for (const std::string& heading : c.header) csv += "," + heading;
-  csv += "\n";
-  for (std::size_t r = 0; r < c.rows.size(); ++r) {
-    csv += "row" + std::to_string(r);
-    for (const std::string& field : c.rows[r]) csv += "," + field;
-    csv += "\r\n";
-  }
-  WriteWholeFile(folder / "drivers.csv", csv);
+  WriteWholeFile(folder / "drivers.csv", BatchCsv(c.header, c.rows, "\r\n"));
 
   Args batchArgs = options;
   batchArgs.insert(batchArgs.end(), {"--batch", folder / "drivers.csv", "--threads", "3"});
@@ -212,15 +219,7 @@ class BatchSummaryAgreementTest : public testing::TestWithParam<SummaryAgreement
 TEST_P(BatchSummaryAgreementTest, JsonRowsHoldTheSingleRunsSummary) {
   const SummaryAgreementCase& c = GetParam();
   ScratchFolder folder;
-  std::string csv = "name";
-  for (const std::string& heading : c.header) csv += "," + heading;
-  csv += "\n";
-  for (std::size_t r = 0; r < c.rows.size(); ++r) {
-    csv += "row" + std::to_string(r);
-    for (const std::string& field : c.rows[r]) csv += "," + field;
-    csv += "\n";
-  }
-  WriteWholeFile(folder / "drivers.csv", csv);
+  WriteWholeFile(folder / "drivers.csv", BatchCsv(c.header, c.rows, "\n"));
   Args batchArgs = c.options;
   batchArgs.insert(batchArgs.end(), {"--batch", folder / "drivers.csv", "--json"});
   const auto batch = RunOrvantoCalc(batchArgs);
