@@ -160,19 +160,6 @@ bool IsPlainField(std::string_view field) {
 
 }  // namespace
 
-void AppendCsvField(std::string& out, std::string_view field) {
-  if (IsPlainField(field)) {
-    out.append(field);
-    return;
-  }
-  out.push_back('"');
-  for (const char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
 char* PutCsvField(char* at, std::string_view field) {
   if (IsPlainField(field)) {
     // An empty view may have no bytes to point at, which memcpy must not be given.
@@ -186,6 +173,13 @@ char* PutCsvField(char* at, std::string_view field) {
   }
   *at++ = '"';
   return at;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  const std::size_t start = out.size();
+  out.resize(start + CsvFieldRoom(field.size()));
+  const char* const end = PutCsvField(out.data() + start, field);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 BlockReader::BlockReader(ReadBytes read, std::size_t maxLineBytes, std::size_t blockBytes)
